@@ -1,0 +1,44 @@
+#include "platform/headless_platform.h"
+
+void HeadlessPlatform::Press(std::string key) { script.push_back({0, std::move(key)}); }
+
+void HeadlessPlatform::PressAt(int64_t atMicros, std::string key) {
+  script.push_back({atMicros, std::move(key)});
+}
+
+bool HeadlessPlatform::TakeKey(std::string& key) {
+  if (script.empty() || script.front().atMicros > nowMicros) return false;
+  key = std::move(script.front().key);
+  script.pop_front();
+  return true;
+}
+
+void HeadlessPlatform::DiscardKeys() {
+  while (!script.empty() && script.front().atMicros <= nowMicros) script.pop_front();
+}
+
+bool HeadlessPlatform::WaitUntil(int64_t deadlineMicros, bool wakeOnKey) {
+  if (deadlineMicros <= nowMicros) return false;
+  if (wakeOnKey && !script.empty() && script.front().atMicros > nowMicros &&
+      script.front().atMicros < deadlineMicros) {
+    nowMicros = script.front().atMicros;
+    return true;
+  }
+  nowMicros = deadlineMicros;
+  return false;
+}
+
+void HeadlessPlatform::Idle() {
+  ++idleCount;
+  if (script.empty()) throw HeadlessKeysExhausted{};
+  if (script.front().atMicros > nowMicros) nowMicros = script.front().atMicros;
+}
+
+void HeadlessPlatform::Present(const Frame& frame) {
+  lastFrame = frame;
+  ++frameCount;
+  if (recordFrames) frames.push_back(frame);
+  if (onPresent) onPresent(frame);
+}
+
+void HeadlessPlatform::Exit(int status) { throw HeadlessProgramEnded{status}; }

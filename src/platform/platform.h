@@ -1,0 +1,69 @@
+// The stand-in for the PC hardware the program was made for: a clock, the
+// keyboard queue, the display and the way out of the process. Two
+// implementations exist: the real terminal and a headless one for tests.
+// Everything above this boundary is pure logic; only src/platform/ does I/O.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenBytes = kScreenRows * kScreenColumns * 2;
+
+struct Rgb {
+  uint8_t red = 0;
+  uint8_t green = 0;
+  uint8_t blue = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// One picture of the text screen as the display should show it now: the
+// cells, the cursor and the 16 text colours as the palette makes them look.
+struct Frame {
+  std::array<uint8_t, kScreenBytes> cells{};
+  int cursorRow = 1;     // 1..25
+  int cursorColumn = 1;  // 1..80
+  bool cursorVisible = false;
+  std::array<Rgb, 16> colours{};
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Monotonic time in microseconds.
+  virtual int64_t NowMicros() = 0;
+
+  // Takes the oldest waiting key, already in the key table's form (one byte,
+  // or a zero byte and a scan code). Returns false when none is waiting.
+  virtual bool TakeKey(std::string& key) = 0;
+
+  // Drops every key that is waiting.
+  virtual void DiscardKeys() = 0;
+
+  // Sleeps until deadline_us. With wakeOnKey it returns early, with true,
+  // as soon as a key arrives that was not waiting when the call began.
+  virtual bool WaitUntil(int64_t deadline_us, bool wakeOnKey) = 0;
+
+  // The program polls for a key and has nothing else to do: give up the
+  // processor until a key may have arrived. May return with no key.
+  virtual void Idle() = 0;
+
+  // Shows the frame. Only what changed since the last frame needs to go out.
+  virtual void Present(const Frame& frame) = 0;
+
+  // True when standard input and output are both an interactive terminal.
+  virtual bool IsInteractive() = 0;
+
+  // Gives the terminal back and ends the process with the status.
+  [[noreturn]] virtual void Exit(int status) = 0;
+};
+
+// The platform the program runs on; set once before anything draws.
+Platform& ActivePlatform();
+void SetActivePlatform(Platform* platform);
+
+// Ends the process through the active platform.
+[[noreturn]] void ExitProcess(int status);
