@@ -1,5 +1,6 @@
 #include "form/form_model.h"
 
+#include "form/page_tables.h"
 #include "platform/cp437.h"
 
 void LoadFormPage(FormModel& model, int page, const PageTable& table) {
@@ -14,6 +15,26 @@ bool IsInputRow(const FormModel& model, int page, int row) {
   return !model.prompt[page][row].empty() && model.maxLength[page][row] > 0;
 }
 
-// The page tables come in a later change.
-FormModel BuildArtistForm(const ArtClassFlags&) { return {}; }
-FormModel BuildBoardForm() { return {}; }
+FormModel BuildArtistForm(const ArtClassFlags& flags) {
+  FormModel model;
+  model.pageCount = static_cast<int16_t>(flags.ansi + flags.ascii + flags.rip + flags.vga + 3);
+  LoadFormPage(model, 1, kGeneralInfo);
+  LoadFormPage(model, 2, kSceneInformation);
+  int page = 2;
+  if (flags.ansi != 0) LoadFormPage(model, ++page, kAnsiArtInformation);
+  if (flags.ascii != 0) LoadFormPage(model, ++page, kAsciiArtInformation);
+  if (flags.rip != 0) LoadFormPage(model, ++page, kRipArtInformation);
+  if (flags.vga != 0) LoadFormPage(model, ++page, kVgaArtInformation);
+  LoadFormPage(model, ++page, kArtistFinalComments);
+  return model;
+}
+
+FormModel BuildBoardForm() {
+  FormModel model;
+  model.pageCount = 4;
+  LoadFormPage(model, 1, kSysOpGeneralInfo);
+  LoadFormPage(model, 2, kBoardInformation);
+  LoadFormPage(model, 3, kMoreBoardInformation);
+  LoadFormPage(model, 4, kBoardFinalComments);
+  return model;
+}
