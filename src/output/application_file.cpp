@@ -1,9 +1,145 @@
 #include "output/application_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <source_location>
+#include <string_view>
+#include <utility>
+
+#include "output/application_text.h"
+#include "platform/cp437.h"
+#include "screen/text_console.h"
+
 // Addresses under a reserved example domain: no real mailbox is implied.
 const char* const SubmissionAddress = "apply@kolvar.example";
 const char* const FirstContactAddress = "talbrisk@kolvar.example";
 const char* const SecondContactAddress = "staff@kolvar.example";
+
+namespace {
+
+std::chrono::system_clock::time_point SystemClock() { return std::chrono::system_clock::now(); }
+
+WallClock wallClock = SystemClock;
+FileWriteCall fileWrite = ::write;
+
+constexpr int kDeviceIoError = 57;
+constexpr int kDiskFull = 61;
+constexpr int kBadFileName = 64;
+constexpr int kTooManyFiles = 67;
+constexpr int kDeviceUnavailable = 68;
+constexpr int kPermissionDenied = 70;
+constexpr int kPathFileAccessError = 75;
+
+// The bytes a file name may not hold, with "/" among them so that the name
+// never leads into another directory. The name already has its one full
+// stop, so the stem may have none.
+bool IsBadStemByte(char byte) {
+  return static_cast<uint8_t>(byte) < 32 || std::string_view("\"+,:;<=>[]|*?/.").find(byte) != std::string_view::npos;
+}
+
+// The failure code for what a file operation reported.
+int FailureCodeFor(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+    case EBUSY:
+      return kPermissionDenied;
+    case EISDIR:
+      return kPathFileAccessError;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kDiskFull;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyFiles;
+    case ENOENT:  // the current directory is gone
+    case ENOTDIR:
+    case ESTALE:
+      return kDeviceUnavailable;
+    case ENAMETOOLONG:
+    case EILSEQ:
+    case EINVAL:
+      return kBadFileName;
+    default:
+      return kDeviceIoError;
+  }
+}
+
+// The new file is written under a temporary name beside the final one and
+// renamed over it only when complete.
+struct PendingFile {
+  int fd = -1;
+  std::string tempName;
+};
+
+// Drops the temporary file, so that a failure leaves any earlier file of the
+// name as it was, then ends the program.
+[[noreturn]] void Abandon(PendingFile& file, int code,
+                          std::source_location where = std::source_location::current()) {
+  if (file.fd >= 0) close(file.fd);
+  if (!file.tempName.empty()) unlink(file.tempName.c_str());
+  FailProgram(code, where);
+}
+
+// A directory or a read-only file of the name is refused. A file without
+// any write bit counts as read-only even for a user whose rights would let
+// it be replaced; a symbolic link is replaced, never followed.
+void CheckExistingFile(PendingFile& file, const std::string& name) {
+  struct stat status {};
+  if (lstat(name.c_str(), &status) != 0) {
+    if (errno == ENOENT) return;
+    Abandon(file, FailureCodeFor(errno));
+  }
+  if (S_ISDIR(status.st_mode)) Abandon(file, kPathFileAccessError);
+  if (!S_ISREG(status.st_mode)) return;
+  if ((status.st_mode & 0222) == 0) Abandon(file, kPathFileAccessError);
+  if (faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0) {
+    Abandon(file, errno == EACCES ? kPathFileAccessError : FailureCodeFor(errno));
+  }
+}
+
+void CreateTemporaryFile(PendingFile& file, const std::string& name) {
+  const std::string prefix = "." + name + "." + std::to_string(getpid()) + "-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string tempName = prefix + std::to_string(attempt) + ".tmp";
+    const int fd = open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      file.fd = fd;
+      file.tempName = tempName;
+      return;
+    }
+    if (errno != EEXIST) Abandon(file, FailureCodeFor(errno));
+  }
+  Abandon(file, kTooManyFiles);
+}
+
+void WriteAll(PendingFile& file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = fileWrite(file.fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) Abandon(file, FailureCodeFor(errno));
+    if (written == 0) Abandon(file, kDiskFull);
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+}
+
+// Makes the rename itself last; the file is complete either way, so a
+// failure here changes nothing for the applicant.
+void SyncCurrentDirectory() {
+  const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace
 
 std::string FileStem(const FormModel& model) {
   std::string stem = model.answer[1][2];
@@ -13,5 +149,25 @@ std::string FileStem(const FormModel& model) {
   return stem;
 }
 
-// The writer comes in a later change.
-void WriteApplicationFile(const FormModel&) {}
+void WriteApplicationFile(const FormModel& model) {
+  PendingFile file;
+  const std::string stem = FileStem(model);
+  for (char byte : stem) {
+    if (IsBadStemByte(byte)) Abandon(file, kBadFileName);
+  }
+  // The name on disk is the UTF-8 form of the code page 437 name, so that it
+  // shows as the applicant typed it.
+  const std::string name = Cp437ToUtf8(stem + "-kvr.app");
+  const std::string text = ApplicationFileText(model, stem, wallClock());
+  CheckExistingFile(file, name);
+  CreateTemporaryFile(file, name);
+  WriteAll(file, text);
+  if (fsync(file.fd) != 0) Abandon(file, FailureCodeFor(errno));
+  if (close(std::exchange(file.fd, -1)) != 0) Abandon(file, FailureCodeFor(errno));
+  if (rename(file.tempName.c_str(), name.c_str()) != 0) Abandon(file, FailureCodeFor(errno));
+  SyncCurrentDirectory();
+}
+
+void SetApplicationClock(WallClock clock) { wallClock = clock != nullptr ? clock : SystemClock; }
+
+void SetFileWriteCall(FileWriteCall call) { fileWrite = call != nullptr ? call : ::write; }
