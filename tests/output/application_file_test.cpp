@@ -357,6 +357,9 @@ TEST_P(FileFailures, EndTheProgramAndKeepTheEarlierFile) {
 }
 
 TEST_F(ApplicationFileTest, TooManyOpenFilesIsReported) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer runtime needs free descriptors of its own to check calls";
+#endif
   WithEarlierFile(dir);
   // The open-file limit lowered to the next free descriptor: the writer's
   // open finds none.
