@@ -103,6 +103,20 @@ TEST(MainMenuE2e, EscQuitsAfterTheEscapeTimeout) {
   ExpectTerminalGivenBack(session);
 }
 
+TEST(MainMenuE2e, KeysInABurstAndInPiecesAllArrive) {
+  PtySession session;
+  ASSERT_TRUE(WaitForMenu(session)) << session.Screen();
+  session.Send("\x1b[B\x1b[B\x1bOB");  // typed faster than the menu repaints
+  ASSERT_TRUE(session.WaitFor([&] { return session.Background(20, 26) == kCyan; })) << session.Screen();
+  // An Up arrow cut in two by a slow link is still an Up arrow, not Esc.
+  session.Send("\x1b");
+  usleep(15000);
+  session.Send("[A");
+  ASSERT_TRUE(session.WaitFor([&] { return session.Background(19, 26) == kCyan; })) << session.Screen();
+  EXPECT_EQ(Highlighted(session), 3);
+  EXPECT_FALSE(session.WaitExit(200).has_value());
+}
+
 class EndSignal : public ::testing::TestWithParam<int> {};
 
 TEST_P(EndSignal, FromOutsideGivesTheTerminalBack) {
