@@ -1,5 +1,6 @@
 #include "platform/key_decoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/cp437.h"

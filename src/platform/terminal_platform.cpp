@@ -153,6 +153,9 @@ bool EnvironmentSays(const char* name, std::initializer_list<std::string_view> v
   return false;
 }
 
+// The Linux console has no DECSCUSR (and its cursor is an underline already).
+bool TerminalSetsCursorShape() { return !EnvironmentSays("TERM", {"linux"}); }
+
 int64_t MonotonicMicros() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -164,7 +167,7 @@ class TerminalPlatform : public Platform {
   TerminalPlatform() {
     screen_.depth = EnvironmentSays("COLORTERM", {"truecolor", "24bit"}) ? ColourDepth::kTrueColour
                                                                          : ColourDepth::kPalette256;
-    screen_.setsCursorShape = !EnvironmentSays("TERM", {"linux"});  // the console's cursor is an underline
+    screen_.setsCursorShape = TerminalSetsCursorShape();
     int rows = 0, columns = 0;
     TerminalSize(rows, columns);
     ResizeTerminalScreen(screen_, rows, columns);
@@ -358,7 +361,7 @@ bool StartTerminalPlatform() {
     return false;
   }
   static TerminalPlatform platform;
-  const std::string reset = TerminalResetBytes(EnvironmentSays("TERM", {"linux"}) == false);
+  const std::string reset = TerminalResetBytes(TerminalSetsCursorShape());
   resetLength = std::min(reset.size(), sizeof resetBytes);
   std::memcpy(resetBytes, reset.data(), resetLength);
   InstallSignalHandlers();
