@@ -25,12 +25,14 @@ void Put(Frame& frame, int row, int column, uint8_t character, uint8_t attribute
   frame.cells[offset + 1] = attribute;
 }
 
-// Every byte value, in a spread of colours, some blinking.
+// Every byte value several times, each time in other colours (so each one
+// is seen at least once with a foreground apart from its background), some
+// blinking.
 Frame BusyFrame() {
   Frame frame = BlankFrame();
   for (int cell = 0; cell < kScreenRows * kScreenColumns; ++cell) {
     frame.cells[2 * cell] = static_cast<uint8_t>(cell);
-    frame.cells[2 * cell + 1] = static_cast<uint8_t>((cell * 37) % 256);
+    frame.cells[2 * cell + 1] = static_cast<uint8_t>((cell / 256 * 53 + cell * 37) % 256);
   }
   return frame;
 }
