@@ -1,0 +1,242 @@
+#include "e2e/pty_session.h"
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/cp437.h"
+
+namespace {
+
+int ScreenCallbackMoveCursor(VTermPos pos, VTermPos, int, void* user) {
+  auto* cursor = static_cast<PtyCursor*>(user);
+  cursor->row = pos.row + 1;
+  cursor->column = pos.col + 1;
+  return 1;
+}
+
+int ScreenCallbackSetProp(VTermProp prop, VTermValue* value, void* user) {
+  auto* cursor = static_cast<PtyCursor*>(user);
+  if (prop == VTERM_PROP_CURSORVISIBLE) cursor->visible = value->boolean != 0;
+  if (prop == VTERM_PROP_CURSORSHAPE) cursor->shape = value->number;
+  return 1;
+}
+
+const VTermScreenCallbacks kScreenCallbacks = {
+    nullptr, nullptr, ScreenCallbackMoveCursor, ScreenCallbackSetProp, nullptr, nullptr, nullptr, nullptr,
+};
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+PtySession::PtySession(const PtyOptions& options) : rows_(options.rows), columns_(options.columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows_);
+  size.ws_col = static_cast<unsigned short>(columns_);
+  const std::string program = options.program.empty() ? KVR_APP_PATH : options.program;
+
+  // The modes are read before the program starts, so they are the ones it found.
+  int slave = -1;
+  if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return;
+  tcgetattr(slave, &modesAtStart_);
+  pid_ = fork();
+  if (pid_ == 0) {
+    close(master_);
+    if (login_tty(slave) != 0) _exit(125);
+    setenv("TERM", "xterm-256color", 1);
+    setenv("COLORTERM", "truecolor", 1);
+    setenv("LANG", "C.UTF-8", 1);
+    unsetenv("LC_ALL");
+    for (const std::string& assignment : options.environment) {
+      const size_t equals = assignment.find('=');
+      if (equals == std::string::npos) {
+        unsetenv(assignment.c_str());
+      } else {
+        setenv(assignment.substr(0, equals).c_str(), assignment.substr(equals + 1).c_str(), 1);
+      }
+    }
+    if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(slave);
+
+  vterm_ = vterm_new(rows_, columns_);
+  vterm_set_utf8(vterm_, 1);
+  screen_ = vterm_obtain_screen(vterm_);
+  vterm_screen_set_callbacks(screen_, &kScreenCallbacks, &cursor_);
+  VTermColor foreground, background;
+  vterm_color_rgb(&foreground, 170, 170, 170);
+  vterm_color_rgb(&background, 0, 0, 0);
+  vterm_state_set_default_colors(vterm_obtain_state(vterm_), &foreground, &background);
+  vterm_screen_reset(screen_, 1);
+}
+
+PtySession::~PtySession() {
+  if (pid_ > 0 && !reaped_) {
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  if (master_ >= 0) close(master_);
+  if (vterm_ != nullptr) vterm_free(vterm_);
+}
+
+void PtySession::Send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(master_, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+}
+
+void PtySession::Feed(const char* bytes, size_t length) {
+  output_.append(bytes, length);
+  vterm_input_write(vterm_, bytes, length);
+  // Answer what the program asked of the terminal, as a real one would.
+  char reply[256];
+  size_t replyLength;
+  while ((replyLength = vterm_output_read(vterm_, reply, sizeof reply)) > 0) Send({reply, replyLength});
+}
+
+void PtySession::Pump(int timeoutMs) {
+  const int64_t deadline = NowMs() + timeoutMs;
+  while (!eof_) {
+    const int64_t left = deadline - NowMs();
+    if (left <= 0) break;
+    pollfd fd{master_, POLLIN, 0};
+    const int ready = poll(&fd, 1, static_cast<int>(left));
+    if (ready <= 0) {
+      if (ready < 0 && errno == EINTR) continue;
+      break;
+    }
+    char buffer[65536];
+    const ssize_t got = read(master_, buffer, sizeof buffer);
+    if (got > 0) {
+      Feed(buffer, static_cast<size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      eof_ = true;  // the program and every holder of the terminal are gone
+    }
+  }
+}
+
+bool PtySession::WaitFor(const std::function<bool()>& condition, int timeoutMs) {
+  const int64_t deadline = NowMs() + timeoutMs;
+  while (!condition()) {
+    const int64_t left = deadline - NowMs();
+    if (left <= 0 || eof_) return condition();
+    Pump(static_cast<int>(std::min<int64_t>(left, 20)));
+  }
+  return true;
+}
+
+bool PtySession::WaitForText(std::string_view utf8, int timeoutMs) {
+  return WaitFor([&] { return Screen().find(utf8) != std::string::npos; }, timeoutMs);
+}
+
+void PtySession::Settle(int quietMs, int timeoutMs) {
+  const int64_t deadline = NowMs() + timeoutMs;
+  while (!eof_ && NowMs() < deadline) {
+    const size_t before = output_.size();
+    Pump(quietMs);
+    if (output_.size() == before) break;
+  }
+}
+
+char32_t PtySession::CharAt(int row, int column) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  return cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
+}
+
+std::string PtySession::Text(int row, int firstColumn, int lastColumn) const {
+  std::string text;
+  for (int column = firstColumn; column <= lastColumn; ++column) AppendUtf8(text, CharAt(row, column));
+  return text;
+}
+
+std::string PtySession::Row(int row) const { return Text(row, 1, columns_); }
+
+std::string PtySession::Screen() const {
+  std::string screen;
+  for (int row = 1; row <= rows_; ++row) screen += Row(row) + "\n";
+  return screen;
+}
+
+namespace {
+PtyColour ToRgb(VTermScreen* screen, VTermColor colour) {
+  vterm_screen_convert_color_to_rgb(screen, &colour);
+  return {colour.rgb.red, colour.rgb.green, colour.rgb.blue};
+}
+}  // namespace
+
+PtyColour PtySession::Foreground(int row, int column) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  return ToRgb(screen_, cell.attrs.reverse ? cell.bg : cell.fg);
+}
+
+PtyColour PtySession::Background(int row, int column) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  return ToRgb(screen_, cell.attrs.reverse ? cell.fg : cell.bg);
+}
+
+std::optional<PtyExit> PtySession::WaitExit(int timeoutMs) {
+  const int64_t deadline = NowMs() + timeoutMs;
+  while (!reaped_) {
+    int status = 0;
+    const pid_t done = waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) {
+      reaped_ = true;
+      exit_.exited = WIFEXITED(status);
+      exit_.status = WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status);
+      break;
+    }
+    if (NowMs() >= deadline) return std::nullopt;
+    Pump(10);
+    if (eof_) usleep(1000);
+  }
+  Pump(50);  // the last bytes, if any are still buffered
+  return exit_;
+}
+
+void PtySession::Signal(int signalNumber) {
+  if (pid_ > 0 && !reaped_) kill(pid_, signalNumber);
+}
+
+void PtySession::Resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &size);
+  vterm_set_size(vterm_, rows, columns);
+}
+
+termios PtySession::ModesNow() const {
+  termios modes{};
+  tcgetattr(master_, &modes);
+  return modes;
+}

@@ -1,0 +1,123 @@
+// Runs the built program in a pseudo-terminal and reads its screen back
+// through libvterm, a real terminal emulator, the way a user would see it.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+struct PtyOptions {
+  int rows = 25;
+  int columns = 80;
+  // NAME=value pairs set (or, with an empty value after '=', kept empty) in
+  // the program's environment on top of the defaults: TERM=xterm-256color,
+  // COLORTERM=truecolor, LANG=C.UTF-8.
+  std::vector<std::string> environment;
+  std::string workingDirectory;  // empty: the test's own
+  std::string program;           // empty: the built kvr-app
+};
+
+struct PtyColour {
+  uint8_t red = 0, green = 0, blue = 0;
+  friend bool operator==(const PtyColour&, const PtyColour&) = default;
+};
+
+struct PtyCursor {
+  int row = 1;
+  int column = 1;
+  bool visible = true;
+  int shape = 1;  // libvterm's VTERM_PROP_CURSORSHAPE_*: 1 block, 2 underline, 3 bar
+};
+
+struct PtyExit {
+  bool exited = false;  // ended by exit(); otherwise by a signal
+  int status = 0;       // exit status, or the signal number
+};
+
+class PtySession {
+ public:
+  explicit PtySession(const PtyOptions& options = {});
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  // Types bytes into the terminal, as the keyboard would.
+  void Send(std::string_view bytes);
+  // Reads what the program wrote for up to timeoutMs (less if it ends).
+  void Pump(int timeoutMs);
+  // Reads until the condition holds or the time is up; returns the condition.
+  bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
+  // Reads until the text stands somewhere on the screen.
+  bool WaitForText(std::string_view utf8, int timeoutMs = 5000);
+  // Reads until the output has been quiet for quietMs.
+  void Settle(int quietMs = 150, int timeoutMs = 5000);
+
+  // The screen as the emulator shows it; rows and columns count from 1.
+  std::string Row(int row) const;  // full width, UTF-8
+  std::string Text(int row, int firstColumn, int lastColumn) const;
+  std::string Screen() const;      // every row, one per line
+  char32_t CharAt(int row, int column) const;
+  PtyColour Foreground(int row, int column) const;
+  PtyColour Background(int row, int column) const;
+  int CursorRow() const { return cursor_.row; }
+  int CursorColumn() const { return cursor_.column; }
+  bool CursorVisible() const { return cursor_.visible; }
+  int CursorShape() const { return cursor_.shape; }
+
+  // Everything the program wrote, as bytes.
+  const std::string& Output() const { return output_; }
+
+  // Waits for the program to end; nullopt if it has not within the time.
+  std::optional<PtyExit> WaitExit(int timeoutMs = 5000);
+  void Signal(int signalNumber);
+  // Changes the terminal's size; the kernel tells the program with SIGWINCH.
+  void Resize(int rows, int columns);
+
+  // The terminal modes as the program found them, and as they are now.
+  const termios& ModesAtStart() const { return modesAtStart_; }
+  termios ModesNow() const;
+
+  pid_t Pid() const { return pid_; }
+
+ private:
+  void Feed(const char* bytes, size_t length);
+
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  bool eof_ = false;
+  PtyExit exit_;
+  VTerm* vterm_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  int rows_ = 25;
+  int columns_ = 80;
+  PtyCursor cursor_;
+  std::string output_;
+  termios modesAtStart_{};
+};
+
+// Key bytes as an xterm sends them.
+namespace ptykeys {
+inline constexpr std::string_view kEnter = "\r";
+inline constexpr std::string_view kEsc = "\x1b";
+inline constexpr std::string_view kUp = "\x1b[A";
+inline constexpr std::string_view kDown = "\x1b[B";
+inline constexpr std::string_view kRight = "\x1b[C";
+inline constexpr std::string_view kLeft = "\x1b[D";
+inline constexpr std::string_view kHome = "\x1b[H";
+inline constexpr std::string_view kEnd = "\x1b[F";
+inline constexpr std::string_view kPgUp = "\x1b[5~";
+inline constexpr std::string_view kPgDn = "\x1b[6~";
+inline constexpr std::string_view kDel = "\x1b[3~";
+inline constexpr std::string_view kBackspace = "\x7f";
+}  // namespace ptykeys
