@@ -19,10 +19,14 @@ void HeadlessPlatform::DiscardKeys() {
 
 bool HeadlessPlatform::WaitUntil(int64_t deadlineMicros, bool wakeOnKey) {
   if (deadlineMicros <= nowMicros) return false;
-  if (wakeOnKey && !script.empty() && script.front().atMicros > nowMicros &&
-      script.front().atMicros < deadlineMicros) {
-    nowMicros = script.front().atMicros;
-    return true;
+  if (wakeOnKey) {
+    // Keys already waiting do not count; the first one still to come does.
+    for (const ScriptedKey& scripted : script) {
+      if (scripted.atMicros <= nowMicros) continue;
+      if (scripted.atMicros >= deadlineMicros) break;
+      nowMicros = scripted.atMicros;
+      return true;
+    }
   }
   nowMicros = deadlineMicros;
   return false;

@@ -71,6 +71,21 @@ INSTANTIATE_TEST_SUITE_P(
                       SleepCase{"KeyAlreadyWaitingDoesNotShortenIt", 0, 0, kEighteenTicks}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(SleepSeconds, AKeyComingBehindAWaitingOneStillEndsThePause) {
+  HeadlessPlatform platform;
+  platform.Press("a");
+  platform.PressAt(300000, "b");
+  std::string first, second;
+  RunHeadless(platform, [&] {
+    SleepSeconds(1);
+    first = PollKey();
+    second = PollKey();
+  });
+  EXPECT_EQ(platform.nowMicros, 300000);
+  EXPECT_EQ(first, "a");
+  EXPECT_EQ(second, "b");
+}
+
 TEST(SpinDelay, WaitsOneMicrosecondAStepAndPresents) {
   HeadlessPlatform platform;
   RunHeadless(platform, [] {
