@@ -167,6 +167,7 @@ bool ReadDrawing(const PictureRules& picture, const std::string& path, Drawing& 
   std::string line;
   for (int lineNumber = 1; std::getline(in, line); ++lineNumber) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (lineNumber == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);  // an editor's byte order mark
     if (line.empty() || line.front() == '#') continue;
     std::string problem;
     if (line == "key" || line == "glyphs" || line == "colours") {
