@@ -1,0 +1,239 @@
+// The built program in a pseudo-terminal: the main menu as a user sees it,
+// and the terminal given back on every way out.
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "e2e/pty_session.h"
+#include "platform/terminal_output.h"
+
+namespace {
+
+const char* const kKeyHelp = "user cursor keys to select option - enter to accept - esc to quit";
+constexpr PtyColour kWhite{255, 255, 255};
+constexpr PtyColour kCyan{0, 170, 170};
+constexpr PtyColour kDarkGrey{85, 85, 85};
+constexpr PtyColour kBlack{0, 0, 0};
+
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// The highlighted menu item (1-4), checking the colours of every item.
+int Highlighted(const PtySession& session) {
+  int highlighted = 0;
+  for (int item = 1; item <= 4; ++item) {
+    const int row = 16 + item;
+    if (session.Background(row, 26) == kCyan) {
+      EXPECT_EQ(session.Background(row, 53), kCyan);
+      EXPECT_EQ(session.Foreground(row, 31), kWhite) << session.Screen();
+      highlighted = highlighted == 0 ? item : -1;
+    } else {
+      EXPECT_EQ(session.Background(row, 26), kBlack);
+      EXPECT_EQ(session.Foreground(row, 38), kDarkGrey) << "item " << item;
+    }
+  }
+  return highlighted;
+}
+
+bool WaitForMenu(PtySession& session) {
+  const bool shown = session.WaitForText(kKeyHelp, 10000);
+  session.Settle(300);  // the fade-in ends
+  return shown;
+}
+
+// After the program ended: the modes it found, and the resets last in its output.
+void ExpectTerminalGivenBack(const PtySession& session) {
+  EXPECT_TRUE(SameModes(session.ModesNow(), session.ModesAtStart()));
+  EXPECT_TRUE(session.Output().ends_with(TerminalResetBytes(true)));
+  EXPECT_TRUE(session.CursorVisible());
+}
+
+TEST(MainMenuE2e, MovesTheBarIgnoresCtrlCAndQuitsCleanly) {
+  PtySession session;
+  ASSERT_TRUE(WaitForMenu(session)) << session.Screen();
+  EXPECT_NE(session.Output().find("\x1b[?2004h"), std::string::npos) << "bracketed paste is on";
+  EXPECT_EQ(session.Text(17, 26, 53), "     artist application     ");
+  EXPECT_EQ(session.Text(20, 26, 53), "            quit            ");
+  EXPECT_EQ(Highlighted(session), 1);
+  EXPECT_FALSE(session.CursorVisible());
+  EXPECT_EQ(session.CursorShape(), 2) << "an underline cursor while the program runs";
+  EXPECT_EQ(session.ModesNow().c_lflag & (ICANON | ECHO | ISIG), 0u);
+
+  session.Send(ptykeys::kDown);
+  ASSERT_TRUE(session.WaitFor([&] { return session.Background(18, 26) == kCyan; })) << session.Screen();
+  EXPECT_EQ(Highlighted(session), 2);
+
+  // Ctrl-C is a key the menu ignores, and a paste never presses Enter.
+  session.Send("\x03");
+  session.Send("\x1b[200~\r\x1b[A\r\n\x1b[201~");
+  session.Settle(200);
+  EXPECT_FALSE(session.WaitExit(100).has_value());
+  EXPECT_EQ(Highlighted(session), 2);
+
+  session.Send(ptykeys::kUp);
+  session.Send(ptykeys::kUp);
+  ASSERT_TRUE(session.WaitFor([&] { return session.Background(20, 26) == kCyan; })) << session.Screen();
+  session.Send(ptykeys::kEnter);
+  const auto end = session.WaitExit(10000);
+  ASSERT_TRUE(end.has_value());
+  EXPECT_TRUE(end->exited);
+  EXPECT_EQ(end->status, 0);
+  EXPECT_EQ(session.CursorRow(), 9);
+  EXPECT_EQ(session.CursorColumn(), 1);
+  EXPECT_NE(session.CursorShape(), 2) << "the user's cursor shape is back";
+  ExpectTerminalGivenBack(session);
+}
+
+TEST(MainMenuE2e, EscQuitsAfterTheEscapeTimeout) {
+  PtySession session;
+  ASSERT_TRUE(WaitForMenu(session)) << session.Screen();
+  session.Send(ptykeys::kEsc);
+  const auto end = session.WaitExit(10000);
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->status, 0);
+  ExpectTerminalGivenBack(session);
+}
+
+TEST(MainMenuE2e, KeysInABurstAndInPiecesAllArrive) {
+  PtySession session;
+  ASSERT_TRUE(WaitForMenu(session)) << session.Screen();
+  session.Send("\x1b[B\x1b[B\x1bOB");  // typed faster than the menu repaints
+  ASSERT_TRUE(session.WaitFor([&] { return session.Background(20, 26) == kCyan; })) << session.Screen();
+  // An Up arrow cut in two by a slow link is still an Up arrow, not Esc.
+  session.Send("\x1b");
+  usleep(15000);
+  session.Send("[A");
+  ASSERT_TRUE(session.WaitFor([&] { return session.Background(19, 26) == kCyan; })) << session.Screen();
+  EXPECT_EQ(Highlighted(session), 3);
+  EXPECT_FALSE(session.WaitExit(200).has_value());
+}
+
+class EndSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(EndSignal, FromOutsideGivesTheTerminalBack) {
+  // A crash signal would leave a core file behind.
+  rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  PtySession session;
+  ASSERT_TRUE(WaitForMenu(session)) << session.Screen();
+  session.Signal(GetParam());
+  const auto end = session.WaitExit(10000);
+  ASSERT_TRUE(end.has_value());
+  EXPECT_FALSE(end->exited);
+  EXPECT_EQ(end->status, GetParam());
+  ExpectTerminalGivenBack(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndSignal, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGSEGV),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST(MainMenuE2e, RunsIn80x24WithoutRow25) {
+  PtyOptions options;
+  options.rows = 24;
+  PtySession session(options);
+  ASSERT_TRUE(WaitForMenu(session)) << session.Screen();
+  EXPECT_EQ(Highlighted(session), 1);
+  EXPECT_EQ(session.Row(24), std::string(80, ' '));
+  session.Send(ptykeys::kEsc);
+  const auto end = session.WaitExit(10000);
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->status, 0);
+}
+
+TEST(MainMenuE2e, SmallTerminalShowsANoticeAndTheScreenComesBackWhole) {
+  PtySession session;
+  ASSERT_TRUE(WaitForMenu(session)) << session.Screen();
+  session.Resize(20, 70);
+  ASSERT_TRUE(session.WaitForText("at least 80 x 24")) << session.Screen();
+  session.Resize(25, 80);
+  ASSERT_TRUE(session.WaitForText(kKeyHelp)) << session.Screen();
+  session.Settle();
+  EXPECT_EQ(Highlighted(session), 1);
+  EXPECT_EQ(session.Text(17, 26, 53), "     artist application     ");
+}
+
+TEST(MainMenuE2e, SigtstpGivesTheTerminalBackAndSigcontTakesItAgain) {
+  PtySession session;
+  ASSERT_TRUE(WaitForMenu(session)) << session.Screen();
+  const size_t before = session.Output().size();
+  const auto since = [&](std::string_view bytes) {
+    return session.Output().find(bytes, before) != std::string::npos;
+  };
+  session.Signal(SIGTSTP);
+  ASSERT_TRUE(session.WaitFor([&] { return since(TerminalResetBytes(true)); }));
+  // SIGCONT drops a stop still pending, so it is sent only once the stop was seen.
+  session.Signal(SIGCONT);
+  ASSERT_TRUE(session.WaitFor([&] { return since("\x1b[2J"); })) << "repainted whole";
+  session.Settle();
+  EXPECT_EQ(session.ModesNow().c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_FALSE(session.CursorVisible());
+  EXPECT_EQ(Highlighted(session), 1);
+  session.Send(ptykeys::kEsc);
+  ASSERT_TRUE(session.WaitExit(10000).has_value());
+  ExpectTerminalGivenBack(session);
+}
+
+struct PlainRun {
+  int status = -1;
+  std::string output;
+  std::string errors;
+};
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
+  close(fd);
+  return text;
+}
+
+// Runs the program with standard output a pipe and standard input either a
+// terminal or /dev/null.
+PlainRun RunWithoutTerminal(bool inputIsTerminal) {
+  int out[2], err[2], master = -1, slave = -1;
+  EXPECT_EQ(pipe(out), 0);
+  EXPECT_EQ(pipe(err), 0);
+  if (inputIsTerminal) {
+    EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(inputIsTerminal ? slave : open("/dev/null", O_RDONLY), STDIN_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    execl(KVR_APP_PATH, KVR_APP_PATH, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  if (slave >= 0) close(slave);
+  PlainRun run;
+  run.output = ReadAll(out[0]);
+  run.errors = ReadAll(err[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (master >= 0) close(master);
+  return run;
+}
+
+TEST(MainMenuE2e, WithoutATerminalSaysSoAndDrawsNothing) {
+  for (bool inputIsTerminal : {false, true}) {
+    const PlainRun run = RunWithoutTerminal(inputIsTerminal);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.output, "");
+    EXPECT_NE(run.errors.find("must both be a terminal"), std::string::npos) << run.errors;
+  }
+}
+
+}  // namespace

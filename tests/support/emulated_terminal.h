@@ -1,0 +1,48 @@
+// A terminal emulator (libvterm) that reads back what bytes meant for a real
+// terminal put on its screen, so the renderer's output is checked by what a
+// terminal shows, not by the exact bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+struct VTerm;
+struct VTermScreen;
+
+class EmulatedTerminal {
+ public:
+  EmulatedTerminal(int rows, int columns);
+  ~EmulatedTerminal();
+  EmulatedTerminal(const EmulatedTerminal&) = delete;
+  EmulatedTerminal& operator=(const EmulatedTerminal&) = delete;
+
+  void Feed(std::string_view bytes);
+
+  // Row and column count from 1.
+  char32_t GlyphAt(int row, int column) const;
+  // A colour as a 24-bit value (indexed colours as the xterm table has them),
+  // or -1 for the terminal's default colour.
+  int32_t ForegroundAt(int row, int column) const;
+  int32_t BackgroundAt(int row, int column) const;
+  // The 256-colour index of a colour set by index, else -1.
+  int ForegroundIndexAt(int row, int column) const;
+  int BackgroundIndexAt(int row, int column) const;
+  bool BlinkAt(int row, int column) const;
+  // Columns first..last of a row as UTF-8.
+  std::string RowText(int row, int first, int last) const;
+
+  int CursorRow() const;
+  int CursorColumn() const;
+  bool cursorVisible = true;
+  bool cursorBlink = false;
+  int cursorShape = 0;
+
+ private:
+  VTerm* vterm_;
+  VTermScreen* screen_;
+};
+
+int32_t PackedRgb(Rgb colour);
