@@ -21,8 +21,8 @@ struct GeneratorRun {
 class ArtTableGenerator : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kvr-art-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = (std::filesystem::temp_directory_path() / "kvr-art-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     directory = pattern;
   }
   void TearDown() override { std::filesystem::remove_all(directory); }
