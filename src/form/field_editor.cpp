@@ -1,4 +1,79 @@
 #include "form/field_editor.h"
 
-// The editor comes in a later change.
-EditResult EditField(int, int, int, std::string&) { return Abort; }
+#include "form/form_screen.h"
+#include "screen/key_texts.h"
+#include "screen/text_console.h"
+
+namespace {
+
+// A typed character comes up from dark grey through light grey to white.
+// Only the new character is printed; the text behind it shows shifted at
+// the next redraw of the field.
+void FadeInCharacter(int screenRow, int column, char character) {
+  const int foregrounds[] = {8, 7, 15};
+  for (int step = 0; step < 3; ++step) {
+    if (step > 0) SpinDelay(kFadeDelaySteps);
+    SetColor(foregrounds[step]);
+    Locate(screenRow, column, 0);
+    PrintText(std::string(1, character), false);
+  }
+}
+
+bool IsTypedCharacter(const std::string& key) {
+  if (key.size() != 1) return false;
+  const auto code = static_cast<uint8_t>(key[0]);
+  return code >= 32 && code <= 254;
+}
+
+std::string WaitForKey() {
+  std::string key;
+  while (key.empty()) key = PollKey();
+  return key;
+}
+
+}  // namespace
+
+EditResult EditField(int screenRow, int column, int length, std::string& value) {
+  size_t cursor = value.size();
+  int result = 0;
+  while (result == 0) {
+    Locate(std::nullopt, std::nullopt, 0);
+    PaintFieldBoxWithBrackets(11, screenRow, column, length, value);
+    Locate(screenRow, column + static_cast<int>(cursor), 1);
+    const std::string key = WaitForKey();
+    if (key == key_text::kLeft) {
+      if (cursor >= 1) --cursor;
+    } else if (key == key_text::kRight) {
+      if (cursor < value.size()) ++cursor;
+    } else if (key == key_text::kDel) {
+      if (cursor < value.size()) value.erase(cursor, 1);
+    } else if (key == key_text::kBackspace) {
+      if (cursor >= 1) value.erase(--cursor, 1);
+    } else if (key == key_text::kEnd) {
+      cursor = value.size();
+    } else if (key == key_text::kHome) {
+      cursor = 0;
+    } else if (key == key_text::kUp) {
+      result = PreviousField;
+    } else if (key == key_text::kDown || key == key_text::kEnter) {
+      result = NextField;
+    } else if (key == key_text::kEsc) {
+      result = Abort;
+    } else if (key == key_text::kPgDn) {
+      result = NextPage;
+    } else if (key == key_text::kPgUp) {
+      result = PreviousPage;
+    } else if (IsTypedCharacter(key)) {
+      // A full field swallows the character.
+      if (static_cast<int>(value.size()) < length) {
+        value.insert(cursor, 1, key[0]);
+        ++cursor;
+        FadeInCharacter(screenRow, column + static_cast<int>(cursor) - 1, key[0]);
+      }
+    }
+  }
+  Locate(std::nullopt, std::nullopt, 0);
+  SetColor(3, 0);
+  PaintFieldBrackets(screenRow, column, length);
+  return static_cast<EditResult>(result);
+}

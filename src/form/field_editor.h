@@ -12,4 +12,10 @@ enum EditResult : int16_t {
   Abort = 666,
 };
 
+// Edits value in place in the field whose first character stands at
+// (screenRow, column), and returns when a navigation key is pressed. The
+// value never grows beyond length characters, each of code 32-254.
 EditResult EditField(int screenRow, int column, int length, std::string& value);
+
+// The busy wait between the three colour steps of a typed character.
+inline constexpr int kFadeDelaySteps = 4000;

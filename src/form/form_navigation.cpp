@@ -1,8 +1,165 @@
 #include "form/form_navigation.h"
 
+#include "form/form_screen.h"
+#include "form/page_slide.h"
+#include "output/application_file.h"
+#include "output/closing_screens.h"
+#include "screen/palette_fader.h"
 #include "shell/main_loop.h"
 
-// The forms come in a later change; until then a form goes straight back to
-// the main screen.
-void RunArtistForm(const ArtClassFlags&) { ShowMainScreen(); }
-void RunBoardForm() { ShowMainScreen(); }
+namespace {
+
+// Rows and pages outside the form count as input rows, so that a skip
+// never walks off the tables.
+bool IsDisplayRow(const FormModel& model, int page, int row) {
+  if (page < 1 || page > model.pageCount || row < 1 || row > kFormRows) return false;
+  return !IsInputRow(model, page, row);
+}
+
+void SkipForward(const FormModel& model, FormFocus& focus) {
+  if (IsDisplayRow(model, focus.page, focus.row)) ++focus.row;
+}
+
+void SkipBackward(const FormModel& model, FormFocus& focus) {
+  if (IsDisplayRow(model, focus.page, focus.row)) --focus.row;
+}
+
+// Row 13 of the page above, or the first input row of page 1 when there is
+// no page above.
+void WrapUpward(const FormModel& model, FormFocus& focus, FocusMove& move) {
+  focus.row = 13;
+  --focus.page;
+  if (focus.page <= 0) {
+    focus.page = 1;
+    focus.row = 1;
+    SkipForward(model, focus);
+  } else {
+    move.slides.push_back({static_cast<int16_t>(focus.page + 1), focus.page});
+  }
+}
+
+// The first input row of a page: row 1, or row 3 after the two captions of
+// the "Final Comments" pages.
+void GoToFirstRow(const FormModel& model, FormFocus& focus) {
+  focus.row = 1;
+  SkipForward(model, focus);
+  SkipForward(model, focus);
+}
+
+void NextFieldMove(const FormModel& model, FormFocus& focus, FocusMove& move) {
+  if (focus.row < 13) {
+    ++focus.row;
+    SkipForward(model, focus);
+  } else {
+    focus.row = 1;
+    ++focus.page;
+    if (focus.page <= model.pageCount) SkipForward(model, focus);
+    if (focus.page > model.pageCount) {
+      move.done = true;
+    } else {
+      move.slides.push_back({static_cast<int16_t>(focus.page - 1), focus.page});
+    }
+  }
+  if (focus.page <= model.pageCount) SkipForward(model, focus);
+}
+
+void PreviousFieldMove(const FormModel& model, FormFocus& focus, FocusMove& move) {
+  if (focus.row > 1) {
+    --focus.row;
+    SkipBackward(model, focus);
+  } else {
+    WrapUpward(model, focus, move);
+  }
+  // Two display rows above the row left (the captions of "Final Comments"):
+  // step over the second one too, and off the page when it was the top.
+  if (focus.row == 0 || IsDisplayRow(model, focus.page, focus.row)) {
+    --focus.row;
+    if (focus.row <= 1) WrapUpward(model, focus, move);
+  }
+  if (focus.page <= model.pageCount) SkipForward(model, focus);
+}
+
+void NextPageMove(const FormModel& model, FormFocus& focus, FocusMove& move) {
+  ++focus.page;
+  if (focus.page > model.pageCount) {
+    move.done = true;  // PgDn on the last page completes the form
+    return;
+  }
+  GoToFirstRow(model, focus);
+  move.slides.push_back({static_cast<int16_t>(focus.page - 1), focus.page});
+}
+
+void PreviousPageMove(const FormModel& model, FormFocus& focus, FocusMove& move) {
+  if (focus.page == 1) {
+    GoToFirstRow(model, focus);
+    return;
+  }
+  --focus.page;
+  GoToFirstRow(model, focus);
+  move.slides.push_back({static_cast<int16_t>(focus.page + 1), focus.page});
+}
+
+// The file, then the stem that names it, for the closing screens.
+std::string CompleteApplication(const FormModel& model) {
+  WriteApplicationFile(model);
+  return FileStem(model);
+}
+
+}  // namespace
+
+FocusMove MoveFocus(const FormModel& model, FormFocus& focus, EditResult result) {
+  FocusMove move;
+  switch (result) {
+    case NextField:
+      NextFieldMove(model, focus, move);
+      break;
+    case PreviousField:
+      PreviousFieldMove(model, focus, move);
+      break;
+    case NextPage:
+      NextPageMove(model, focus, move);
+      break;
+    case PreviousPage:
+      PreviousPageMove(model, focus, move);
+      break;
+    case Abort:
+      move.done = true;
+      break;
+  }
+  return move;
+}
+
+bool FillInForm(FormModel& model) {
+  FormFocus focus;
+  PaintFormPage(1, model.pageCount, model);
+  FadeIn();
+  EditResult lastResult = NextField;
+  bool done = false;
+  while (!done) {
+    PaintFormPage(focus.page, model.pageCount, model);
+    std::string& answer = model.answer[focus.page][focus.row];
+    // The editor works on a copy, stored back whatever key ended it.
+    std::string edited = answer;
+    lastResult = EditField(focus.row + kFormRowOffset, static_cast<int>(model.prompt[focus.page][focus.row].size()) + 2,
+                           model.maxLength[focus.page][focus.row], edited);
+    answer = edited;
+    const FocusMove move = MoveFocus(model, focus, lastResult);
+    for (const PageTurn& turn : move.slides) SlidePage(turn.oldPage, turn.newPage, model);
+    done = move.done;
+  }
+  if (lastResult == Abort) {
+    ShowMainScreen();  // everything typed is dropped with the model
+    return false;
+  }
+  return true;
+}
+
+void RunArtistForm(const ArtClassFlags& flags) {
+  FormModel model = BuildArtistForm(flags);
+  if (FillInForm(model)) ShowArtistClosing(CompleteApplication(model));
+}
+
+void RunBoardForm() {
+  FormModel model = BuildBoardForm();
+  if (FillInForm(model)) ShowBoardClosing(CompleteApplication(model));
+}

@@ -30,12 +30,9 @@ void WritePaletteEntry(int index, const PaletteEntry& entry) {
   OutPort(kDacDataPort, static_cast<uint8_t>(entry.blue));
 }
 
-// Each retrace shows the screen with the palette the previous step left,
-// so a fade is seen step by step.
 void WaitForRetrace() {
   while ((InPort(kInputStatusPort) & kVerticalRetraceBit) == 0) {
   }
-  PresentFrame();
 }
 
 void FadeOut() {
@@ -55,6 +52,9 @@ void FadeOut() {
       if (entry.blue > 0) --entry.blue;
       WritePaletteEntry(index, entry);
     }
+    // The frame that begins at this retrace shows what this step wrote, so
+    // a fade is 64 frames and its last one shows where it ended.
+    PresentFrame();
   }
 }
 
@@ -69,5 +69,6 @@ void FadeIn() {
       if (entry.blue < savedPalette.blue[index]) ++entry.blue;
       WritePaletteEntry(index, entry);
     }
+    PresentFrame();
   }
 }

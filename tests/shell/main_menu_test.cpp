@@ -120,8 +120,10 @@ INSTANTIATE_TEST_SUITE_P(ByEscAndByQuit, ProgramEnd,
 
 TEST(MainMenu, ReopensOnTheFirstItemAfterAnActivity) {
   HeadlessPlatform platform;
-  // The artist application with no class ticked comes straight back.
+  // The artist application: the class picker left with Esc ticks no class,
+  // so the menu comes straight back.
   platform.Press(keys::kEnter);
+  platform.Press(keys::kEsc);
   const HeadlessOutcome outcome = RunHeadless(platform, [] { RunMainLoop(); });
   ASSERT_TRUE(outcome.keysExhausted);
   EXPECT_EQ(HighlightedItem(platform.lastFrame.cells), 1);
