@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/cp437.h"
+#include "screen/art_images.h"
 #include "support/headless_run.h"
 
 namespace {
@@ -39,7 +42,15 @@ TEST(FormFrame, PaintsTheSeparatorAndTheColouredKeyHelp) {
   // Column 80 is never written, so nothing scrolled.
   EXPECT_EQ(CharAt(cells, 23, 80), ' ');
   EXPECT_EQ(CharAt(cells, 24, 80), ' ');
-  for (int row = 1; row <= 22; ++row) EXPECT_EQ(RowText(cells, row), std::string(80, ' ')) << row;
+  for (int row = 7; row <= 22; ++row) EXPECT_EQ(RowText(cells, row), std::string(80, ' ')) << row;
+  // Rows 1-6 are the header picture, as its painter alone draws it.
+  const ScreenCells framed = cells;
+  RunHeadless(platform, [] {
+    SetColor(7, 0);
+    ClearScreen();
+    PaintHeaderImage();
+  });
+  EXPECT_TRUE(std::equal(framed.begin(), framed.begin() + 6 * 160, Console().cells.begin()));
 }
 
 ScreenCells PaintedPage(const FormModel& model, int page) {
