@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 #include "output/application_file.h"
@@ -293,14 +295,25 @@ TEST(BoardForm, EscReturnsToTheMenuAndTheNextStartIsEmpty) {
   EXPECT_EQ(frame.cursorColumn, 20);
 }
 
-TEST(BoardForm, CompletionEndsOnTheClosingScreens) {
+TEST(BoardForm, CompletionWritesTheFileAndEndsOnTheClosingScreens) {
+  // The file goes into the current directory: a fresh one for this test.
+  const std::filesystem::path home = std::filesystem::current_path();
+  std::string dir = (std::filesystem::temp_directory_path() / "kvr-app-form-XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  std::filesystem::current_path(dir);
   HeadlessPlatform platform;
   platform.Press(keys::kDown);
   platform.Press(keys::kEnter);
   PressTimes(platform, keys::kPgDn, 4);
+  PressTimes(platform, keys::kEnter, 2);  // the two pages of the closing screens
   const HeadlessOutcome outcome = RunHeadless(platform, [] { RunMainLoop(); });
+  const bool written = std::filesystem::is_regular_file("-kvr.app");
+  std::filesystem::current_path(home);
+  std::filesystem::remove_all(dir);
   EXPECT_TRUE(outcome.ended);
   EXPECT_EQ(outcome.status, 0);
+  EXPECT_TRUE(written);
+  EXPECT_EQ(RowText(platform.lastFrame.cells, 12, 1, 35), "Read the APP file for more details.");
 }
 
 }  // namespace

@@ -1,0 +1,96 @@
+// A whole board application in the real program: typed into a terminal,
+// completed, the closing screens read, and the file checked on disk.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "e2e/pty_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
+
+struct FreshDirectory {
+  fs::path path;
+  FreshDirectory() {
+    std::string pattern = (fs::temp_directory_path() / "kvr-app-e2e-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+  }
+  ~FreshDirectory() {
+    if (!path.empty()) fs::remove_all(path);
+  }
+};
+
+TEST(ClosingEndToEnd, ABoardApplicationEndsWithItsFileAndTheSignOff) {
+  FreshDirectory dir;
+  ASSERT_FALSE(dir.path.empty());
+  PtyOptions options;
+  options.workingDirectory = dir.path.string();
+  PtySession session(options);
+  ASSERT_TRUE(session.WaitForText("board application", 15000)) << session.Screen();
+  session.Settle();
+
+  session.Send(ptykeys::kDown);
+  session.Send(ptykeys::kEnter);
+  ASSERT_TRUE(session.WaitForText("SysOp General Info", 15000)) << session.Screen();
+  session.Settle();
+  session.Send("Zed Näsi");  // the handle, with a letter of code page 437
+  session.Send(ptykeys::kEnter);
+  session.Send("TB");
+  session.Send(ptykeys::kEnter);
+  session.Settle();
+  for (int page = 1; page <= 4; ++page) {
+    session.Send(ptykeys::kPgDn);
+    session.Settle(300, 15000);
+  }
+
+  ASSERT_TRUE(session.WaitForText(" 1. The text file generated (tb-kvr.app)", 20000)) << session.Screen();
+  ASSERT_TRUE(session.WaitForText("Press enter...", 20000)) << session.Screen();
+  EXPECT_EQ(session.Row(8), Padded(" Finished! Thanks for filling in this this form!"));
+  EXPECT_EQ(session.Row(16), Padded("Press enter..."));
+  session.Send("x");  // not Enter: the page stays
+  session.Send(ptykeys::kEnter);
+  ASSERT_TRUE(session.WaitForText("->  apply@kolvar.example  <-", 20000)) << session.Screen();
+  ASSERT_TRUE(session.WaitFor([&] { return session.Row(20) == Padded("Press enter..."); }, 20000))
+      << session.Screen();
+  session.Send(ptykeys::kEnter);
+
+  ASSERT_TRUE(session.WaitForText("Read the APP file for more details.", 20000)) << session.Screen();
+  const auto end = session.WaitExit(20000);
+  ASSERT_TRUE(end.has_value());
+  EXPECT_TRUE(end->exited);
+  EXPECT_EQ(end->status, 0);
+  session.Pump(200);
+  EXPECT_EQ(session.Row(9), Padded("Don't forget to pack the file tb-kvr.app and samples of your board artwork and"));
+  EXPECT_EQ(session.Row(10), Padded("to send it to apply@kolvar.example."));
+  EXPECT_EQ(session.Row(12), Padded("Read the APP file for more details."));
+  EXPECT_EQ(session.CursorRow(), 14);
+  EXPECT_EQ(session.CursorColumn(), 1);
+
+  // The file: code page 437 with CR LF, four page blocks, the answers typed.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path)) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"tb-kvr.app"});
+  const std::string text = ReadFile(dir.path / "tb-kvr.app");
+  size_t lines = 0;
+  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
+  EXPECT_EQ(lines, 128u);
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+  EXPECT_NE(text.find("\r\n      Your handle: Zed N\x84si\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\n  2-letter abbrev: TB\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\n     1. This text file (tb-kvr.app)\r\n"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(text, std::regex("\r\n Date: \\d\\d-\\d\\d-\\d{4} {46}Time: \\d\\d:\\d\\d:\\d\\d\r\n")));
+}
+
+}  // namespace
