@@ -25,12 +25,6 @@ bool IsTypedCharacter(const std::string& key) {
   return code >= 32 && code <= 254;
 }
 
-std::string WaitForKey() {
-  std::string key;
-  while (key.empty()) key = PollKey();
-  return key;
-}
-
 }  // namespace
 
 EditResult EditField(int screenRow, int column, int length, std::string& value) {

@@ -5,7 +5,8 @@
 
 // clang-format off
 
-const PageTable kGeneralInfo = {476, "General Info", {{
+// The personal questions open both applications.
+constexpr std::array<PageTableRow, kFormRows> kPersonalRows = {{
     {"     Your handle: ", 25},
     {" 2-letter abbrev: ", 2},
     {"       Real name: ", 58},
@@ -19,7 +20,9 @@ const PageTable kGeneralInfo = {476, "General Info", {{
     {"        Homepage: ", 58},
     {"       E-Mail(s): ", 58},
     {"                  ", 58},
-}}};
+}};
+
+const PageTable kGeneralInfo = {476, "General Info", kPersonalRows};
 
 const PageTable kSceneInformation = {490, "Scene Information", {{
     {"    Years BBSing: ", 3},
@@ -101,7 +104,8 @@ const PageTable kVgaArtInformation = {546, "Vga Art Information", {{
     {"           ", 65},
 }}};
 
-const PageTable kArtistFinalComments = {560, "Final Comments", {{
+// Both applications end on the same page.
+constexpr std::array<PageTableRow, kFormRows> kFinalCommentsRows = {{
     {" Now, explain why do you want to join KOlVAR.", 0},
     {" Also tell some references and make any comments here.", 0},
     {" ", 75},
@@ -115,23 +119,11 @@ const PageTable kArtistFinalComments = {560, "Final Comments", {{
     {" ", 75},
     {" ", 75},
     {" ", 75},
-}}};
+}};
 
-const PageTable kSysOpGeneralInfo = {574, "SysOp General Info", {{
-    {"     Your handle: ", 25},
-    {" 2-letter abbrev: ", 2},
-    {"       Real name: ", 58},
-    {"             Age: ", 2},
-    {"       Sex (M/F): ", 1},
-    {"  Street address: ", 58},
-    {"     City, State: ", 58},
-    {"         Country: ", 58},
-    {"      Data phone: ", 19},
-    {"     Voice phone: ", 19},
-    {"        Homepage: ", 58},
-    {"       E-Mail(s): ", 58},
-    {"                  ", 58},
-}}};
+const PageTable kArtistFinalComments = {560, "Final Comments", kFinalCommentsRows};
+
+const PageTable kSysOpGeneralInfo = {574, "SysOp General Info", kPersonalRows};
 
 const PageTable kBoardInformation = {588, "Board Information", {{
     {"      Board name: ", 19},
@@ -165,20 +157,6 @@ const PageTable kMoreBoardInformation = {602, "More Board Information", {{
     {"                                  ", 40},
 }}};
 
-const PageTable kBoardFinalComments = {616, "Final Comments", {{
-    {" Now, explain why do you want to join KOlVAR.", 0},
-    {" Also tell some references and make any comments here.", 0},
-    {" ", 75},
-    {" ", 75},
-    {" ", 75},
-    {" ", 75},
-    {" ", 75},
-    {" ", 75},
-    {" ", 75},
-    {" ", 75},
-    {" ", 75},
-    {" ", 75},
-    {" ", 75},
-}}};
+const PageTable kBoardFinalComments = {616, "Final Comments", kFinalCommentsRows};
 
 // clang-format on

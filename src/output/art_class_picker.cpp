@@ -46,8 +46,7 @@ void PickArtClasses(ArtClassFlags& flags) {
   bool done = false;
   while (!done) {
     PaintMenuItems(items, selection);
-    std::string key;
-    while (key.empty()) key = PollKey();
+    const std::string key = WaitForKey();
     if (key == key_text::kSpace) {
       // Flag and mark each toggle from their own value.
       int16_t& flag = FlagOfItem(flags, selection);

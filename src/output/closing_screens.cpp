@@ -4,6 +4,7 @@
 
 #include "output/application_file.h"
 #include "screen/art_images.h"
+#include "screen/key_texts.h"
 #include "screen/palette_fader.h"
 #include "screen/text_console.h"
 
@@ -91,7 +92,7 @@ void ClearClosingArea() {
 }
 
 void WaitForEnter() {
-  while (PollKey() != "\r") {
+  while (WaitForKey() != key_text::kEnter) {
   }
 }
 

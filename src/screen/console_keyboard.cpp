@@ -27,6 +27,12 @@ std::string PollKey() {
   return {};
 }
 
+std::string WaitForKey() {
+  std::string key;
+  while (key.empty()) key = PollKey();
+  return key;
+}
+
 void SleepSeconds(int seconds) {
   Platform& platform = ActivePlatform();
   // 18.2 ticks a second, rounded to whole ticks; the pause ends on the

@@ -51,6 +51,8 @@ uint8_t CurrentAttribute();
 
 // Keyboard and pauses.
 std::string PollKey();
+// Polls until a key comes and returns it.
+std::string WaitForKey();
 void SleepSeconds(int seconds);
 void SpinDelay(int count);
 // Shows the screen as it stands now (the program is about to wait).

@@ -1,5 +1,6 @@
 #include "shell/main_menu.h"
 
+#include "screen/key_texts.h"
 #include "screen/text_console.h"
 
 namespace {
@@ -36,17 +37,16 @@ MenuChoice RunMainMenu() {
   bool done = false;
   while (!done) {
     PaintMenuItems(items, selection);
-    std::string key;
-    while (key.empty()) key = PollKey();
-    if (key == "\x1b") {
+    const std::string key = WaitForKey();
+    if (key == key_text::kEsc) {
       result = kMenuEscape;
       done = true;
-    } else if (key == "\r") {
+    } else if (key == key_text::kEnter) {
       result = static_cast<MenuChoice>(selection);
       done = true;
-    } else if (key == std::string("\0H", 2)) {
+    } else if (key == key_text::kUp) {
       if (--selection == 0) selection = 4;
-    } else if (key == std::string("\0P", 2)) {
+    } else if (key == key_text::kDown) {
       if (++selection == 5) selection = 1;
     }
   }

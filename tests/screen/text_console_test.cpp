@@ -12,16 +12,7 @@ class TextConsoleTest : public ::testing::Test {
     RunHeadless(platform, [] {});
   }
   // Runs console code that may end the program.
-  HeadlessOutcome Run(const std::function<void()>& body) {
-    HeadlessOutcome outcome;
-    try {
-      body();
-    } catch (const HeadlessProgramEnded& end) {
-      outcome.ended = true;
-      outcome.status = end.status;
-    }
-    return outcome;
-  }
+  HeadlessOutcome Run(const std::function<void()>& body) { return RunProgramCode(body); }
   const ScreenCells& Cells() { return Console().cells; }
   HeadlessPlatform platform;
 };

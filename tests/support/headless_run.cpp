@@ -9,6 +9,10 @@ HeadlessOutcome RunHeadless(HeadlessPlatform& platform, const std::function<void
   ResetVirtualVga();
   ResetSavedPalette();
   SetActivePlatform(&platform);
+  return RunProgramCode(body);
+}
+
+HeadlessOutcome RunProgramCode(const std::function<void()>& body) {
   HeadlessOutcome outcome;
   try {
     body();

@@ -19,6 +19,10 @@ struct HeadlessOutcome {
 // that the script does not have.
 HeadlessOutcome RunHeadless(HeadlessPlatform& platform, const std::function<void()>& body);
 
+// Runs body on the platform already active, without resetting anything,
+// until the program ends or waits for a key the script does not have.
+HeadlessOutcome RunProgramCode(const std::function<void()>& body);
+
 // Key texts of the key table.
 namespace keys {
 inline const std::string kEnter = "\r";
