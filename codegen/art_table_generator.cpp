@@ -73,20 +73,11 @@ std::string Describe(char32_t codePoint) {
 
 // The code points of a UTF-8 text; false on a malformed sequence.
 bool DecodeUtf8(std::string_view utf8, std::vector<char32_t>& codePoints) {
-  size_t i = 0;
-  while (i < utf8.size()) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    const int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2
-                    : (lead & 0xF8) == 0xF0 ? 3 : -1;
-    if (extra < 0 || i + extra >= utf8.size()) return false;
-    char32_t codePoint = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(utf8[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      codePoint = (codePoint << 6) | (next & 0x3F);
-    }
-    codePoints.push_back(codePoint);
-    i += extra + 1;
+  while (!utf8.empty()) {
+    const Utf8Character character = NextUtf8Character(utf8);
+    if (character.length == 0 || character.codePoint < 0) return false;
+    codePoints.push_back(static_cast<char32_t>(character.codePoint));
+    utf8.remove_prefix(character.length);
   }
   return true;
 }

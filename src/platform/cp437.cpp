@@ -56,21 +56,33 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+Utf8Character NextUtf8Character(std::string_view text) {
+  const auto lead = static_cast<uint8_t>(text[0]);
+  if (lead < 0x80) return {1, lead};
+  // Leads that start no shortest-form character (C0, C1, F5-FF) are dropped.
+  const size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                      : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  if (length == 0) return {1, -1};
+  int32_t codePoint = lead & (0x7F >> length);
+  for (size_t k = 1; k < length; ++k) {
+    if (k >= text.size()) return {0, -1};
+    const auto next = static_cast<uint8_t>(text[k]);
+    if ((next & 0xC0) != 0x80) return {k, -1};  // cut short: drop what came, keep the rest
+    codePoint = (codePoint << 6) | (next & 0x3F);
+  }
+  return {length, codePoint};
+}
+
 std::string Utf8ToCp437(std::string_view utf8) {
   std::string out;
-  size_t i = 0;
-  while (i < utf8.size()) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    int extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-    if (extra < 0 || i + extra >= utf8.size()) {
-      ++i;  // a stray continuation byte or a cut-off sequence
-      continue;
+  while (!utf8.empty()) {
+    const Utf8Character character = NextUtf8Character(utf8);
+    if (character.length == 0) break;  // cut off at the end
+    if (character.codePoint >= 0) {
+      const int byte = UnicodeToCp437(static_cast<char32_t>(character.codePoint));
+      if (byte >= 0) out += static_cast<char>(byte);
     }
-    char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    i += extra + 1;
-    const int byte = UnicodeToCp437(cp);
-    if (byte >= 0) out += static_cast<char>(byte);
+    utf8.remove_prefix(character.length);
   }
   return out;
 }

@@ -1,6 +1,7 @@
 // Code page 437: the PC's character set, byte by byte to Unicode and back.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,6 +14,15 @@ char32_t Cp437ToUnicode(uint8_t byte);
 // Only the printable glyphs map back (32-255): the graphic glyphs of the
 // control bytes are not typed text.
 int UnicodeToCp437(char32_t codePoint);
+
+// One UTF-8 character at the front of a text. length 0: the text ends
+// inside the character (more bytes may still come). codePoint -1: the bytes
+// are no character; length says how many to drop before reading on.
+struct Utf8Character {
+  size_t length;
+  int32_t codePoint;
+};
+Utf8Character NextUtf8Character(std::string_view text);
 
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, char32_t codePoint);

@@ -33,7 +33,6 @@ bool HeadlessPlatform::WaitUntil(int64_t deadlineMicros, bool wakeOnKey) {
 }
 
 void HeadlessPlatform::Idle() {
-  ++idleCount;
   if (script.empty()) throw HeadlessKeysExhausted{};
   if (script.front().atMicros > nowMicros) nowMicros = script.front().atMicros;
 }

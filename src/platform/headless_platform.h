@@ -46,7 +46,6 @@ class HeadlessPlatform : public Platform {
   std::vector<Frame> frames;
   Frame lastFrame;
   int64_t frameCount = 0;
-  int64_t idleCount = 0;         // how often the program waited for a key
   // Called at every present, for tests that watch the screen as it changes.
   std::function<void(const Frame&)> onPresent;
 };

@@ -179,30 +179,15 @@ std::string ByteKey(const KeyDecoder& decoder, uint8_t byte) {
   return std::string(1, static_cast<char>(byte));
 }
 
-// The length of the UTF-8 character a lead byte starts, 0 when it starts none.
-size_t Utf8Length(uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
 // A UTF-8 character at the front: its code page 437 byte as a key, or
 // swallowed when code page 437 has no such character.
-Token Utf8Character(std::string_view buf) {
-  const auto lead = static_cast<uint8_t>(buf[0]);
-  const size_t length = Utf8Length(lead);
-  if (length == 0) return Swallow(1);  // a stray continuation byte or an invalid lead
-  char32_t codePoint = lead & (0x7F >> length);
-  for (size_t k = 1; k < length; ++k) {
-    if (k >= buf.size()) return Incomplete();
-    const auto next = static_cast<uint8_t>(buf[k]);
-    if ((next & 0xC0) != 0x80) return Swallow(k);  // cut short: drop what came, keep the rest
-    codePoint = (codePoint << 6) | (next & 0x3F);
-  }
-  const int byte = UnicodeToCp437(codePoint);
-  if (byte < 0) return Swallow(length);
-  return Key(length, std::string(1, static_cast<char>(byte)));
+Token Utf8Key(std::string_view buf) {
+  const Utf8Character character = NextUtf8Character(buf);
+  if (character.length == 0) return Incomplete();
+  if (character.codePoint < 0) return Swallow(character.length);
+  const int byte = UnicodeToCp437(static_cast<char32_t>(character.codePoint));
+  if (byte < 0) return Swallow(character.length);
+  return Key(character.length, std::string(1, static_cast<char>(byte)));
 }
 
 // A character key with modifiers, as modifyOtherKeys (CSI 27;m;c~) and the
@@ -317,7 +302,7 @@ Token EscapeSequence(KeyDecoder& decoder, std::string_view buf) {
   // Alt with a key: terminals send ESC before the key's own bytes.
   if (next == decoder.eraseCharacter || next == 8) return Key(2, Extended(kAltBackspaceScan));
   if (next < 0x80) return Key(2, AltKey(next));
-  const Token character = Utf8Character(buf.substr(1));
+  const Token character = Utf8Key(buf.substr(1));
   if (character.length == 0) return Incomplete();
   return Swallow(1 + character.length);
 }
@@ -334,7 +319,7 @@ Token PastedText(KeyDecoder& decoder, std::string_view buf) {
   // Pasted control characters and line breaks never act as keys.
   if (byte < 0x20 || byte == 0x7F) return Swallow(1);
   if (byte < 0x80) return Key(1, std::string(1, static_cast<char>(byte)));
-  return Utf8Character(buf);
+  return Utf8Key(buf);
 }
 
 Token NextToken(KeyDecoder& decoder, std::string_view buf) {
@@ -342,7 +327,7 @@ Token NextToken(KeyDecoder& decoder, std::string_view buf) {
   const auto byte = static_cast<uint8_t>(buf[0]);
   if (byte == kEsc) return EscapeSequence(decoder, buf);
   if (byte < 0x80) return Key(1, ByteKey(decoder, byte));
-  return Utf8Character(buf);
+  return Utf8Key(buf);
 }
 
 }  // namespace

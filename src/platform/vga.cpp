@@ -53,6 +53,14 @@ uint8_t ReadInputStatus() {
   return 0;
 }
 
+// The DAC entry a text colour number shows (0-5 and 7 as they are, 6 as 20,
+// 8-15 as 56-63).
+int TextColourDacEntry(int colour) {
+  if (colour == 6) return 20;
+  if (colour >= 8) return 56 + (colour - 8);
+  return colour;
+}
+
 uint8_t Scale6To8(uint8_t value) { return static_cast<uint8_t>((value * 255 + 31) / 63); }
 
 }  // namespace
@@ -105,12 +113,6 @@ uint8_t InPort(uint16_t port) {
     default:
       return 0xFF;  // nothing answers on other ports
   }
-}
-
-int TextColourDacEntry(int colour) {
-  if (colour == 6) return 20;
-  if (colour >= 8) return 56 + (colour - 8);
-  return colour;
 }
 
 std::array<Rgb, 16> VgaTextColours() {

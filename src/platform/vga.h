@@ -38,9 +38,5 @@ uint8_t InPort(uint16_t port);
 // pixel mask and the DAC right now, as 24-bit colours.
 std::array<Rgb, 16> VgaTextColours();
 
-// The DAC entry a text colour number shows (0-5 and 7 as they are, 6 as 20,
-// 8-15 as 56-63).
-int TextColourDacEntry(int colour);
-
 // Puts the virtual VGA back into its power-on state (for tests).
 void ResetVirtualVga();

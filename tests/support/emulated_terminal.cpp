@@ -9,7 +9,6 @@ namespace {
 int SetTerminalProperty(VTermProp property, VTermValue* value, void* user) {
   auto* terminal = static_cast<EmulatedTerminal*>(user);
   if (property == VTERM_PROP_CURSORVISIBLE) terminal->cursorVisible = value->boolean != 0;
-  if (property == VTERM_PROP_CURSORBLINK) terminal->cursorBlink = value->boolean != 0;
   if (property == VTERM_PROP_CURSORSHAPE) terminal->cursorShape = value->number;
   return 1;
 }

@@ -37,7 +37,6 @@ class EmulatedTerminal {
   int CursorRow() const;
   int CursorColumn() const;
   bool cursorVisible = true;
-  bool cursorBlink = false;
   int cursorShape = 0;
 
  private:
