@@ -2,18 +2,15 @@
 // (through the real renderer, on the headless platform's virtual time), and
 // the processor time the real program uses while it waits at the menu.
 #include <benchmark/benchmark.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "bench_support.h"
+#include "e2e/pty_session.h"
 #include "shell/main_loop.h"
 #include "support/headless_run.h"
 
@@ -63,43 +60,19 @@ int64_t CpuNanos(pid_t pid) {
   return ticks * 1000000000 / sysconf(_SC_CLK_TCK);
 }
 
-// Reads (and drops) what the program writes, for the given time.
-void Drain(int master, std::chrono::milliseconds span) {
-  const auto end = std::chrono::steady_clock::now() + span;
-  char buffer[65536];
-  while (true) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return;
-    pollfd fd{master, POLLIN, 0};
-    if (poll(&fd, 1, static_cast<int>(left.count())) > 0 && read(master, buffer, sizeof buffer) <= 0) return;
-  }
-}
-
 void IdleCpuAtMenu(benchmark::State& state) {
   double percent = 0;
   for (auto _ : state) {
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    int master = -1;
-    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-    if (pid == 0) {
-      setenv("TERM", "xterm-256color", 1);
-      setenv("COLORTERM", "truecolor", 1);
-      execl(KVR_APP_PATH, KVR_APP_PATH, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    Drain(master, std::chrono::milliseconds(3000));  // start-up and the fade-in
-    const int64_t cpuBefore = CpuNanos(pid);
+    PtySession session;
+    session.Pump(3000);  // start-up and the fade-in
+    const int64_t cpuBefore = CpuNanos(session.Pid());
     const auto wallBefore = std::chrono::steady_clock::now();
-    Drain(master, std::chrono::milliseconds(5000));
-    const int64_t cpuUsed = CpuNanos(pid) - cpuBefore;
+    session.Pump(5000);
+    const int64_t cpuUsed = CpuNanos(session.Pid()) - cpuBefore;
     const auto wall = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - wallBefore);
     percent = 100.0 * static_cast<double>(cpuUsed) / static_cast<double>(wall.count());
-    kill(pid, SIGTERM);
-    Drain(master, std::chrono::milliseconds(100));
-    waitpid(pid, nullptr, 0);
-    close(master);
+    session.Signal(SIGTERM);
+    session.WaitExit();
   }
   state.counters["idle_cpu_percent_of_a_core"] = percent;
 }

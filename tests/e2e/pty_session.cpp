@@ -7,34 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
-#include <vterm.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/cp437.h"
-
 namespace {
-
-int ScreenCallbackMoveCursor(VTermPos pos, VTermPos, int, void* user) {
-  auto* cursor = static_cast<PtyCursor*>(user);
-  cursor->row = pos.row + 1;
-  cursor->column = pos.col + 1;
-  return 1;
-}
-
-int ScreenCallbackSetProp(VTermProp prop, VTermValue* value, void* user) {
-  auto* cursor = static_cast<PtyCursor*>(user);
-  if (prop == VTERM_PROP_CURSORVISIBLE) cursor->visible = value->boolean != 0;
-  if (prop == VTERM_PROP_CURSORSHAPE) cursor->shape = value->number;
-  return 1;
-}
-
-const VTermScreenCallbacks kScreenCallbacks = {
-    nullptr, nullptr, ScreenCallbackMoveCursor, ScreenCallbackSetProp, nullptr, nullptr, nullptr, nullptr,
-};
 
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -44,7 +23,8 @@ int64_t NowMs() {
 
 }  // namespace
 
-PtySession::PtySession(const PtyOptions& options) : rows_(options.rows), columns_(options.columns) {
+PtySession::PtySession(const PtyOptions& options)
+    : terminal_(options.rows, options.columns), rows_(options.rows), columns_(options.columns) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows_);
   size.ws_col = static_cast<unsigned short>(columns_);
@@ -75,16 +55,6 @@ PtySession::PtySession(const PtyOptions& options) : rows_(options.rows), columns
     _exit(127);
   }
   close(slave);
-
-  vterm_ = vterm_new(rows_, columns_);
-  vterm_set_utf8(vterm_, 1);
-  screen_ = vterm_obtain_screen(vterm_);
-  vterm_screen_set_callbacks(screen_, &kScreenCallbacks, &cursor_);
-  VTermColor foreground, background;
-  vterm_color_rgb(&foreground, 170, 170, 170);
-  vterm_color_rgb(&background, 0, 0, 0);
-  vterm_state_set_default_colors(vterm_obtain_state(vterm_), &foreground, &background);
-  vterm_screen_reset(screen_, 1);
 }
 
 PtySession::~PtySession() {
@@ -94,7 +64,6 @@ PtySession::~PtySession() {
     waitpid(pid_, &status, 0);
   }
   if (master_ >= 0) close(master_);
-  if (vterm_ != nullptr) vterm_free(vterm_);
 }
 
 void PtySession::Send(std::string_view bytes) {
@@ -110,11 +79,9 @@ void PtySession::Send(std::string_view bytes) {
 
 void PtySession::Feed(const char* bytes, size_t length) {
   output_.append(bytes, length);
-  vterm_input_write(vterm_, bytes, length);
+  terminal_.Feed({bytes, length});
   // Answer what the program asked of the terminal, as a real one would.
-  char reply[256];
-  size_t replyLength;
-  while ((replyLength = vterm_output_read(vterm_, reply, sizeof reply)) > 0) Send({reply, replyLength});
+  Send(terminal_.TakeReplies());
 }
 
 void PtySession::Pump(int timeoutMs) {
@@ -164,15 +131,12 @@ void PtySession::Settle(int quietMs, int timeoutMs) {
 }
 
 char32_t PtySession::CharAt(int row, int column) const {
-  VTermScreenCell cell{};
-  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
-  return cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
+  const char32_t glyph = terminal_.GlyphAt(row, column);
+  return glyph == 0 ? U' ' : glyph;
 }
 
 std::string PtySession::Text(int row, int firstColumn, int lastColumn) const {
-  std::string text;
-  for (int column = firstColumn; column <= lastColumn; ++column) AppendUtf8(text, CharAt(row, column));
-  return text;
+  return terminal_.RowText(row, firstColumn, lastColumn);
 }
 
 std::string PtySession::Row(int row) const { return Text(row, 1, columns_); }
@@ -184,22 +148,19 @@ std::string PtySession::Screen() const {
 }
 
 namespace {
-PtyColour ToRgb(VTermScreen* screen, VTermColor colour) {
-  vterm_screen_convert_color_to_rgb(screen, &colour);
-  return {colour.rgb.red, colour.rgb.green, colour.rgb.blue};
+// The terminal's own colours stand for light grey on black.
+PtyColour Unpacked(int32_t packed, PtyColour byDefault) {
+  if (packed < 0) return byDefault;
+  return {static_cast<uint8_t>(packed >> 16), static_cast<uint8_t>(packed >> 8), static_cast<uint8_t>(packed)};
 }
 }  // namespace
 
 PtyColour PtySession::Foreground(int row, int column) const {
-  VTermScreenCell cell{};
-  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
-  return ToRgb(screen_, cell.attrs.reverse ? cell.bg : cell.fg);
+  return Unpacked(terminal_.ForegroundAt(row, column), {170, 170, 170});
 }
 
 PtyColour PtySession::Background(int row, int column) const {
-  VTermScreenCell cell{};
-  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
-  return ToRgb(screen_, cell.attrs.reverse ? cell.fg : cell.bg);
+  return Unpacked(terminal_.BackgroundAt(row, column), {0, 0, 0});
 }
 
 std::optional<PtyExit> PtySession::WaitExit(int timeoutMs) {
@@ -232,7 +193,7 @@ void PtySession::Resize(int rows, int columns) {
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
   ioctl(master_, TIOCSWINSZ, &size);
-  vterm_set_size(vterm_, rows, columns);
+  terminal_.Resize(rows, columns);
 }
 
 termios PtySession::ModesNow() const {

@@ -13,8 +13,7 @@
 #include <utility>
 #include <vector>
 
-struct VTerm;
-struct VTermScreen;
+#include "support/emulated_terminal.h"
 
 struct PtyOptions {
   int rows = 25;
@@ -30,13 +29,6 @@ struct PtyOptions {
 struct PtyColour {
   uint8_t red = 0, green = 0, blue = 0;
   friend bool operator==(const PtyColour&, const PtyColour&) = default;
-};
-
-struct PtyCursor {
-  int row = 1;
-  int column = 1;
-  bool visible = true;
-  int shape = 1;  // libvterm's VTERM_PROP_CURSORSHAPE_*: 1 block, 2 underline, 3 bar
 };
 
 struct PtyExit {
@@ -69,10 +61,10 @@ class PtySession {
   char32_t CharAt(int row, int column) const;
   PtyColour Foreground(int row, int column) const;
   PtyColour Background(int row, int column) const;
-  int CursorRow() const { return cursor_.row; }
-  int CursorColumn() const { return cursor_.column; }
-  bool CursorVisible() const { return cursor_.visible; }
-  int CursorShape() const { return cursor_.shape; }
+  int CursorRow() const { return terminal_.CursorRow(); }
+  int CursorColumn() const { return terminal_.CursorColumn(); }
+  bool CursorVisible() const { return terminal_.cursorVisible; }
+  int CursorShape() const { return terminal_.cursorShape; }  // libvterm's: 1 block, 2 underline, 3 bar
 
   // Everything the program wrote, as bytes.
   const std::string& Output() const { return output_; }
@@ -97,11 +89,9 @@ class PtySession {
   bool reaped_ = false;
   bool eof_ = false;
   PtyExit exit_;
-  VTerm* vterm_ = nullptr;
-  VTermScreen* screen_ = nullptr;
+  EmulatedTerminal terminal_;
   int rows_ = 25;
   int columns_ = 80;
-  PtyCursor cursor_;
   std::string output_;
   termios modesAtStart_{};
 };

@@ -50,6 +50,16 @@ void EmulatedTerminal::Feed(std::string_view bytes) {
   vterm_screen_flush_damage(screen_);
 }
 
+std::string EmulatedTerminal::TakeReplies() {
+  std::string replies;
+  char buffer[256];
+  size_t length;
+  while ((length = vterm_output_read(vterm_, buffer, sizeof buffer)) > 0) replies.append(buffer, length);
+  return replies;
+}
+
+void EmulatedTerminal::Resize(int rows, int columns) { vterm_set_size(vterm_, rows, columns); }
+
 char32_t EmulatedTerminal::GlyphAt(int row, int column) const { return CellAt(screen_, row, column).chars[0]; }
 
 int32_t EmulatedTerminal::ForegroundAt(int row, int column) const {

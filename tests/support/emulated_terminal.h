@@ -20,6 +20,9 @@ class EmulatedTerminal {
   EmulatedTerminal& operator=(const EmulatedTerminal&) = delete;
 
   void Feed(std::string_view bytes);
+  // What the terminal answers to what it was fed (reports, queries).
+  std::string TakeReplies();
+  void Resize(int rows, int columns);
 
   // Row and column count from 1.
   char32_t GlyphAt(int row, int column) const;
