@@ -26,6 +26,22 @@ constexpr std::array<char16_t, 256> kGlyphs = {
     u'≡', u'±', u'≥', u'≤', u'⌠', u'⌡', u'÷', u'≈', u'°', u'∙', u'·', u'√', u'ⁿ', u'²', u'■', u'\u00A0',
 };
 
+// Well-formed UTF-8: the lead byte fixes the length and the range of the
+// byte after it, which rules out longer forms of shorter characters (E0 80 AF
+// for "/"), the surrogates U+D800-DFFF (ED A0-BF) and anything above
+// U+10FFFF (F4 90 and up). The leads C0, C1 and F5-FF start no character.
+struct Utf8Lead {
+  uint8_t first, last;
+  size_t length;
+  uint8_t secondLow, secondHigh;
+};
+
+constexpr Utf8Lead kUtf8Leads[] = {
+    {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF}, {0xE1, 0xEC, 3, 0x80, 0xBF},
+    {0xED, 0xED, 3, 0x80, 0x9F}, {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF},
+    {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
+};
+
 }  // namespace
 
 char32_t Cp437ToUnicode(uint8_t byte) { return kGlyphs[byte]; }
@@ -59,18 +75,21 @@ void AppendUtf8(std::string& out, char32_t cp) {
 Utf8Character NextUtf8Character(std::string_view text) {
   const auto lead = static_cast<uint8_t>(text[0]);
   if (lead < 0x80) return {1, lead};
-  // Leads that start no shortest-form character (C0, C1, F5-FF) are dropped.
-  const size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                      : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-  if (length == 0) return {1, -1};
-  int32_t codePoint = lead & (0x7F >> length);
-  for (size_t k = 1; k < length; ++k) {
+  const Utf8Lead* form = nullptr;
+  for (const Utf8Lead& candidate : kUtf8Leads) {
+    if (lead >= candidate.first && lead <= candidate.last) form = &candidate;
+  }
+  if (form == nullptr) return {1, -1};
+  int32_t codePoint = lead & (0x7F >> form->length);
+  for (size_t k = 1; k < form->length; ++k) {
     if (k >= text.size()) return {0, -1};
     const auto next = static_cast<uint8_t>(text[k]);
-    if ((next & 0xC0) != 0x80) return {k, -1};  // cut short: drop what came, keep the rest
+    const uint8_t low = k == 1 ? form->secondLow : 0x80;
+    const uint8_t high = k == 1 ? form->secondHigh : 0xBF;
+    if (next < low || next > high) return {k, -1};  // no character: drop what came, keep the rest
     codePoint = (codePoint << 6) | (next & 0x3F);
   }
-  return {length, codePoint};
+  return {form->length, codePoint};
 }
 
 std::string Utf8ToCp437(std::string_view utf8) {

@@ -15,9 +15,11 @@ char32_t Cp437ToUnicode(uint8_t byte);
 // control bytes are not typed text.
 int UnicodeToCp437(char32_t codePoint);
 
-// One UTF-8 character at the front of a text. length 0: the text ends
-// inside the character (more bytes may still come). codePoint -1: the bytes
-// are no character; length says how many to drop before reading on.
+// One UTF-8 character at the front of a text, in its shortest form only:
+// overlong forms, surrogates and values above U+10FFFF are no character.
+// length 0: the text ends inside the character (more bytes may still come).
+// codePoint -1: the bytes are no character; length says how many to drop
+// before reading on.
 struct Utf8Character {
   size_t length;
   int32_t codePoint;

@@ -131,22 +131,35 @@ constexpr struct {
 constexpr uint8_t kAltBackspaceScan = 14;
 constexpr uint8_t kCtrlAtScan = 3;  // Ctrl+2 (Ctrl+@, Ctrl+Space): byte 0 from the terminal
 
+constexpr char kBel = 0x07;
+constexpr char kCan = 0x18;
+constexpr char kSub = 0x1A;
 constexpr char kEsc = 0x1B;
 constexpr std::string_view kPasteEnd = "\x1b[201~";
-// A CSI this long without its final byte is garbage, not a key.
-constexpr size_t kLongestSequence = 32;
+// A CSI this long without its final byte is garbage, not a key. Device
+// attributes with many features run to some forty bytes.
+constexpr size_t kLongestSequence = 256;
+// An answer string longer than this is no answer to any question asked.
+constexpr size_t kLongestString = 4096;
+// A paste longer than every field of a form together holds many times over
+// has lost its end marker; what follows it is typed again.
+constexpr size_t kLongestPaste = 64 * 1024;
+// The bytes after ESC that open a string: OSC, DCS, APC, PM, SOS.
+constexpr std::string_view kStringIntroducers = "]P_^X";
 
 std::string Extended(uint8_t scan) { return std::string{'\0', static_cast<char>(scan)}; }
 
 // What one step of the scan found at the front of the buffer.
 struct Token {
-  size_t length = 0;  // 0: the bytes so far may still grow into something
-  std::string key;    // empty: swallowed
+  size_t length = 0;    // 0: the bytes so far may still grow into something
+  std::string key;      // empty: swallowed
+  bool report = false;  // the bytes are one whole answer from the terminal
 };
 
 Token Incomplete() { return {}; }
 Token Swallow(size_t length) { return {length, {}}; }
 Token Key(size_t length, std::string key) { return {length, std::move(key)}; }
+Token Report(size_t length) { return {length, {}, true}; }
 
 std::string ModifiedKey(const ExtendedKey& key, int modifiers) {
   uint8_t scan = key.plain;
@@ -190,6 +203,13 @@ Token Utf8Key(std::string_view buf) {
   return Key(character.length, std::string(1, static_cast<char>(byte)));
 }
 
+// A byte of 128 or more outside an escape sequence: itself from a code page
+// 437 terminal, else the start of a UTF-8 character.
+Token HighByteKey(const KeyDecoder& decoder, std::string_view buf) {
+  if (decoder.cp437Input) return Key(1, std::string(1, buf[0]));
+  return Utf8Key(buf);
+}
+
 // A character key with modifiers, as modifyOtherKeys (CSI 27;m;c~) and the
 // CSI c;m u form report it.
 std::string CharacterWithModifiers(const KeyDecoder& decoder, long codePoint, int modifiers) {
@@ -224,7 +244,8 @@ std::string CsiKey(KeyDecoder& decoder, std::string_view parameters, char final)
   const int modifiers = ModifierBits(numbers.size() > 1 ? static_cast<int>(numbers[1]) : 0);
   if (final == '~' || final == '^' || final == '$' || final == '@') {
     if (final == '~' && numbers[0] == 200) {
-      decoder.pasting = true;
+      decoder.paste = PasteState{};
+      decoder.paste.active = true;
       return {};
     }
     if (final == '~' && numbers[0] == 27 && numbers.size() == 3) {
@@ -258,8 +279,29 @@ std::string Ss3Key(std::string_view parameters, char final) {
   return {};
 }
 
+// The terminal's answers among the control sequences: device attributes
+// (CSI ? c, CSI > c, CSI = c), mode reports (CSI $ y, with or without ?),
+// status reports (CSI n), and cursor position reports (CSI row ; column R)
+// while one is asked for; without a question that form is a key.
+bool IsReport(KeyDecoder& decoder, std::string_view parameters, std::string_view intermediates, char final) {
+  const char marker = parameters.empty() ? '\0' : parameters[0];
+  if (intermediates == "$" && final == 'y') return true;
+  if (!intermediates.empty()) return false;
+  if (final == 'c') return marker == '?' || marker == '>' || marker == '=';
+  if (final == 'n') return !parameters.empty() && (marker == '?' || (marker >= '0' && marker <= '9'));
+  if (final != 'R') return false;
+  const bool extended = marker == '?';  // DECXCPR: never a key
+  const bool position = parameters.find_first_not_of("0123456789;") == std::string_view::npos &&
+                        std::count(parameters.begin(), parameters.end(), ';') == 1;
+  if (!extended && !(position && decoder.cursorReportsWanted > 0)) return false;
+  if (decoder.cursorReportsWanted > 0) --decoder.cursorReportsWanted;
+  return true;
+}
+
 // ESC [ ... : parameter bytes 0x30-0x3F, intermediate bytes 0x20-0x2F, a
-// final byte 0x40-0x7E. rxvt ends some with $, which is read as a final.
+// final byte 0x40-0x7E. rxvt ends its Shift keys with $ (ESC [ 2 $), which
+// is read as a final; in a mode report $ is an intermediate byte, and the
+// report has two parameters or a private marker.
 Token ControlSequence(KeyDecoder& decoder, std::string_view buf) {
   size_t j = 2;
   if (j < buf.size() && buf[j] == '[') {  // the Linux console's F1-F5
@@ -271,16 +313,56 @@ Token ControlSequence(KeyDecoder& decoder, std::string_view buf) {
   }
   const size_t parametersStart = j;
   while (j < buf.size() && buf[j] >= 0x30 && buf[j] <= 0x3F) ++j;
+  const std::string_view parameters = buf.substr(parametersStart, j - parametersStart);
   const size_t parametersEnd = j;
-  // Terminal reports (private parameters) use $ as an intermediate byte.
-  const bool dollarEnds = parametersEnd == parametersStart || std::strchr("<=>?", buf[parametersStart]) == nullptr;
+  const bool privateForm = !parameters.empty() && std::strchr("<=>?", parameters[0]) != nullptr;
+  const bool dollarEnds = !privateForm && parameters.find(';') == std::string_view::npos;
   while (j < buf.size() && buf[j] >= 0x20 && buf[j] <= 0x2F && !(buf[j] == '$' && dollarEnds)) ++j;
   if (j >= buf.size()) return j >= kLongestSequence ? Swallow(j) : Incomplete();
   const auto final = static_cast<uint8_t>(buf[j]);
   if (final != '$' && (final < 0x40 || final > 0x7E)) return Swallow(j);  // broken off: drop what came
-  if (parametersEnd != j) return Swallow(j + 1);  // intermediate bytes: not a key
-  return Key(j + 1, CsiKey(decoder, buf.substr(parametersStart, parametersEnd - parametersStart),
-                           static_cast<char>(final)));
+  const std::string_view intermediates = buf.substr(parametersEnd, j - parametersEnd);
+  if (IsReport(decoder, parameters, intermediates, static_cast<char>(final))) return Report(j + 1);
+  if (!intermediates.empty()) return Swallow(j + 1);  // not a key
+  return Key(j + 1, CsiKey(decoder, parameters, static_cast<char>(final)));
+}
+
+// ESC ] (OSC), ESC P (DCS), ESC _ (APC), ESC ^ (PM) or ESC X (SOS), up to
+// the string terminator ESC \ (or BEL after an OSC). CAN and SUB cancel the
+// string; an ESC that starts anything else cuts it off and is read afresh.
+// A string past the cap is dropped, and the rest of it after it.
+Token ControlString(KeyDecoder& decoder, std::string_view buf) {
+  const bool osc = buf[1] == ']';
+  size_t j = 2;
+  for (; j < buf.size(); ++j) {
+    const char byte = buf[j];
+    if (byte == kBel && osc) return Report(j + 1);
+    if (byte == kCan || byte == kSub) return Swallow(j + 1);
+    if (byte == kEsc) {
+      if (j + 1 >= buf.size()) break;  // may be the terminator's first half
+      return buf[j + 1] == '\\' ? Report(j + 2) : Swallow(j);
+    }
+  }
+  if (buf.size() <= kLongestString) return Incomplete();
+  decoder.droppingString = buf[1];
+  return Swallow(j);  // a trailing ESC stays to be read as the terminator's start
+}
+
+// The rest of a string that grew past the cap, dropped up to its end.
+Token DroppedStringRest(KeyDecoder& decoder, std::string_view buf) {
+  for (size_t j = 0; j < buf.size(); ++j) {
+    const char byte = buf[j];
+    if ((byte == kBel && decoder.droppingString == ']') || byte == kCan || byte == kSub) {
+      decoder.droppingString = 0;
+      return Swallow(j + 1);
+    }
+    if (byte == kEsc) {
+      if (j + 1 >= buf.size()) return j == 0 ? Incomplete() : Swallow(j);
+      decoder.droppingString = 0;
+      return Swallow(buf[j + 1] == '\\' ? j + 2 : j);
+    }
+  }
+  return Swallow(buf.size());
 }
 
 // ESC O, optional modifier digits, a final byte.
@@ -298,36 +380,70 @@ Token EscapeSequence(KeyDecoder& decoder, std::string_view buf) {
   const auto next = static_cast<uint8_t>(buf[1]);
   if (next == '[') return ControlSequence(decoder, buf);
   if (next == 'O') return SingleShift(buf);
+  if (kStringIntroducers.find(static_cast<char>(next)) != std::string_view::npos) return ControlString(decoder, buf);
   if (next == kEsc) return Key(1, "\x1b");  // Esc, then a new sequence begins
   // Alt with a key: terminals send ESC before the key's own bytes.
   if (next == decoder.eraseCharacter || next == 8) return Key(2, Extended(kAltBackspaceScan));
   if (next < 0x80) return Key(2, AltKey(next));
+  if (decoder.cp437Input) return Swallow(2);
   const Token character = Utf8Key(buf.substr(1));
   if (character.length == 0) return Incomplete();
   return Swallow(1 + character.length);
 }
 
+void EndPaste(KeyDecoder& decoder) { decoder.paste = PasteState{}; }
+
+// Inside a bracketed paste everything is text up to the end marker. A line
+// break or a tab becomes one blank between pasted text; other control
+// characters are dropped, so a paste never presses Enter or Esc.
 Token PastedText(KeyDecoder& decoder, std::string_view buf) {
   const auto byte = static_cast<uint8_t>(buf[0]);
   if (byte == kEsc) {
     const size_t common = std::min(buf.size(), kPasteEnd.size());
     if (buf.substr(0, common) != kPasteEnd.substr(0, common)) return Swallow(1);
     if (common < kPasteEnd.size()) return Incomplete();
-    decoder.pasting = false;
+    EndPaste(decoder);
     return Swallow(kPasteEnd.size());
   }
-  // Pasted control characters and line breaks never act as keys.
+  if (byte == '\r' || byte == '\n' || byte == '\t') {
+    decoder.paste.breakWaiting = true;
+    return Swallow(1);
+  }
   if (byte < 0x20 || byte == 0x7F) return Swallow(1);
   if (byte < 0x80) return Key(1, std::string(1, static_cast<char>(byte)));
-  return Utf8Key(buf);
+  return HighByteKey(decoder, buf);
+}
+
+// A pasted character, after the blank a line break before it left, unless
+// it is a blank itself or comes first or right after a blank.
+void TypePasted(PasteState& paste, std::string& key, std::vector<std::string>& keys) {
+  const bool blank = key.size() == 1 && key[0] == ' ';
+  if (paste.breakWaiting && paste.typed && !paste.lastWasBlank && !blank) keys.emplace_back(" ");
+  paste.breakWaiting = false;
+  paste.typed = true;
+  paste.lastWasBlank = blank;
+  keys.push_back(std::move(key));
 }
 
 Token NextToken(KeyDecoder& decoder, std::string_view buf) {
-  if (decoder.pasting) return PastedText(decoder, buf);
+  if (decoder.droppingString != 0) return DroppedStringRest(decoder, buf);
+  if (decoder.paste.active) return PastedText(decoder, buf);
   const auto byte = static_cast<uint8_t>(buf[0]);
   if (byte == kEsc) return EscapeSequence(decoder, buf);
   if (byte < 0x80) return Key(1, ByteKey(decoder, byte));
-  return Utf8Key(buf);
+  return HighByteKey(decoder, buf);
+}
+
+// An answer from the terminal is on its way: a string, or a control
+// sequence that only an answer takes (a private marker, or any while a
+// cursor position report is asked for).
+bool AnswerInProgress(const KeyDecoder& decoder) {
+  const std::string_view pending = decoder.pending;
+  if (pending.size() < 2 || pending[0] != kEsc) return false;
+  if (kStringIntroducers.find(pending[1]) != std::string_view::npos) return true;
+  if (pending[1] != '[') return false;
+  if (decoder.cursorReportsWanted > 0) return true;
+  return pending.size() > 2 && std::strchr("=>?", pending[2]) != nullptr;
 }
 
 }  // namespace
@@ -335,28 +451,48 @@ Token NextToken(KeyDecoder& decoder, std::string_view buf) {
 void DecodeKeyBytes(KeyDecoder& decoder, std::string_view bytes, int64_t nowMicros,
                     std::vector<std::string>& keys) {
   if (bytes.empty()) return;
+  decoder.lastByteMicros = nowMicros;
   std::string buffer = std::move(decoder.pending);
-  buffer.append(bytes);
   decoder.pending.clear();
+  const size_t fresh = buffer.size();
+  buffer.append(bytes);
+  const size_t cooked = std::min(decoder.lineDisciplineBytes, bytes.size());
+  std::replace(buffer.begin() + static_cast<std::ptrdiff_t>(fresh),
+               buffer.begin() + static_cast<std::ptrdiff_t>(fresh + cooked), '\n', '\r');
+  decoder.lineDisciplineBytes -= cooked;
   std::string_view rest = buffer;
   while (!rest.empty()) {
+    const bool pasting = decoder.paste.active;
     Token token = NextToken(decoder, rest);
     if (token.length == 0) {
       decoder.pending.assign(rest);
-      decoder.lastByteMicros = nowMicros;
       return;
     }
-    if (!token.key.empty()) keys.push_back(std::move(token.key));
+    if (token.report) decoder.reports.emplace_back(rest.substr(0, token.length));
+    if (!token.key.empty()) {
+      if (pasting) {
+        TypePasted(decoder.paste, token.key, keys);
+      } else {
+        keys.push_back(std::move(token.key));
+      }
+    }
+    if (pasting && decoder.paste.active && (decoder.paste.bytes += token.length) > kLongestPaste) EndPaste(decoder);
     rest.remove_prefix(token.length);
   }
 }
 
 int64_t KeyDecoderDeadline(const KeyDecoder& decoder) {
+  if (decoder.paste.active || decoder.droppingString != 0 || AnswerInProgress(decoder)) {
+    return decoder.lastByteMicros + kStringTimeoutMicros;
+  }
   return decoder.pending.empty() ? -1 : decoder.lastByteMicros + kEscapeTimeoutMicros;
 }
 
 void ExpireKeyBytes(KeyDecoder& decoder, int64_t nowMicros, std::vector<std::string>& keys) {
-  if (decoder.pending.empty() || nowMicros < KeyDecoderDeadline(decoder)) return;
-  if (decoder.pending == "\x1b" && !decoder.pasting) keys.push_back("\x1b");
+  const int64_t deadline = KeyDecoderDeadline(decoder);
+  if (deadline < 0 || nowMicros < deadline) return;
+  if (decoder.pending == "\x1b" && !decoder.paste.active && decoder.droppingString == 0) keys.push_back("\x1b");
   decoder.pending.clear();
+  decoder.droppingString = 0;
+  EndPaste(decoder);
 }

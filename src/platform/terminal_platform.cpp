@@ -119,6 +119,7 @@ void InstallSignalHandlers() {
   Handle(SIGCONT, OnContinue, SA_RESTART);
   Handle(SIGWINCH, OnResize, SA_RESTART);
   Handle(SIGPIPE, SIG_IGN, 0);  // a vanished terminal shows as a failed write
+  Handle(SIGXFSZ, SIG_IGN, 0);  // a file-size limit shows as a failed write (EFBIG)
 }
 
 // Raw mode: every key reaches the program as bytes, Ctrl-C and Ctrl-Z too,
@@ -225,6 +226,11 @@ class TerminalPlatform : public Platform {
     }
     const termios raw = RawModes(userModes);
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    // Keys typed before this passed the line discipline, which made CR into LF.
+    int queued = 0;
+    if (ioctl(STDIN_FILENO, FIONREAD, &queued) == 0 && queued > 0) {
+      decoder_.lineDisciplineBytes = static_cast<size_t>(queued);
+    }
     Send(TerminalStartBytes(screen_));
   }
 
@@ -270,6 +276,7 @@ class TerminalPlatform : public Platform {
   void Decoded(std::string_view bytes) {
     std::vector<std::string> keys;
     DecodeKeyBytes(decoder_, bytes, NowMicros(), keys);
+    decoder_.reports.clear();  // nothing asks the terminal anything yet
     Queue(keys);
   }
 
