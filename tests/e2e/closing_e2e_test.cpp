@@ -32,28 +32,40 @@ struct FreshDirectory {
   }
 };
 
-TEST(ClosingEndToEnd, ABoardApplicationEndsWithItsFileAndTheSignOff) {
-  FreshDirectory dir;
-  ASSERT_FALSE(dir.path.empty());
-  PtyOptions options;
-  options.workingDirectory = dir.path.string();
-  PtySession session(options);
+std::vector<std::string> Listing(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  return names;
+}
+
+// From the main menu: the board form, the handle and abbreviation typed, and
+// every page left forward, which completes the form.
+void TypeBoardApplication(PtySession& session, std::string_view handle, std::string_view abbrev) {
   ASSERT_TRUE(session.WaitForText("board application", 15000)) << session.Screen();
   session.Settle();
-
   session.Send(ptykeys::kDown);
   session.Send(ptykeys::kEnter);
   ASSERT_TRUE(session.WaitForText("SysOp General Info", 15000)) << session.Screen();
   session.Settle();
-  session.Send("Zed Näsi");  // the handle, with a letter of code page 437
+  session.Send(handle);
   session.Send(ptykeys::kEnter);
-  session.Send("TB");
+  session.Send(abbrev);
   session.Send(ptykeys::kEnter);
   session.Settle();
   for (int page = 1; page <= 4; ++page) {
     session.Send(ptykeys::kPgDn);
     session.Settle(300, 15000);
   }
+}
+
+TEST(ClosingEndToEnd, ABoardApplicationEndsWithItsFileAndTheSignOff) {
+  FreshDirectory dir;
+  ASSERT_FALSE(dir.path.empty());
+  PtyOptions options;
+  options.workingDirectory = dir.path.string();
+  PtySession session(options);
+  TypeBoardApplication(session, "Zed Näsi", "TB");  // a handle with a letter of code page 437
+  if (HasFatalFailure()) return;
 
   ASSERT_TRUE(session.WaitForText(" 1. The text file generated (tb-kvr.app)", 20000)) << session.Screen();
   ASSERT_TRUE(session.WaitForText("Press enter...", 20000)) << session.Screen();
@@ -79,9 +91,7 @@ TEST(ClosingEndToEnd, ABoardApplicationEndsWithItsFileAndTheSignOff) {
   EXPECT_EQ(session.CursorColumn(), 1);
 
   // The file: code page 437 with CR LF, four page blocks, the answers typed.
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir.path)) names.push_back(entry.path().filename().string());
-  EXPECT_EQ(names, std::vector<std::string>{"tb-kvr.app"});
+  EXPECT_EQ(Listing(dir.path), std::vector<std::string>{"tb-kvr.app"});
   const std::string text = ReadFile(dir.path / "tb-kvr.app");
   size_t lines = 0;
   for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
@@ -91,6 +101,37 @@ TEST(ClosingEndToEnd, ABoardApplicationEndsWithItsFileAndTheSignOff) {
   EXPECT_NE(text.find("\r\n  2-letter abbrev: TB\r\n"), std::string::npos);
   EXPECT_NE(text.find("\r\n     1. This text file (tb-kvr.app)\r\n"), std::string::npos);
   EXPECT_TRUE(std::regex_search(text, std::regex("\r\n Date: \\d\\d-\\d\\d-\\d{4} {46}Time: \\d\\d:\\d\\d:\\d\\d\r\n")));
+}
+
+// Under a file-size limit the write stops short and then fails: that is a
+// full disk, reported as such, with the earlier file kept, no temporary file
+// left and the terminal given back.
+TEST(ClosingEndToEnd, AFileSizeLimitIsDiskFull) {
+  FreshDirectory dir;
+  ASSERT_FALSE(dir.path.empty());
+  const std::string earlier = "earlier application\r\n";
+  std::ofstream(dir.path / "tb-kvr.app", std::ios::binary) << earlier;
+  PtyOptions options;
+  options.workingDirectory = dir.path.string();
+  options.fileSizeLimit = 4096;  // about half of a board application's file
+  PtySession session(options);
+  TypeBoardApplication(session, "Zed", "TB");
+  if (HasFatalFailure()) return;
+
+  ASSERT_TRUE(session.WaitForText("Disk full in module KVR-APP2 at address ", 20000)) << session.Screen();
+  ASSERT_TRUE(session.WaitForText("Hit any key to return to system", 20000)) << session.Screen();
+  // Keys pressed during the failure's short pause are dropped: press until it ends.
+  std::optional<PtyExit> end;
+  for (int attempt = 0; attempt < 40 && !end; ++attempt) {
+    session.Send("x");
+    end = session.WaitExit(500);
+  }
+  ASSERT_TRUE(end.has_value());
+  EXPECT_TRUE(end->exited) << "signal " << end->status;
+  EXPECT_EQ(end->status, 61);
+  EXPECT_EQ(Listing(dir.path), std::vector<std::string>{"tb-kvr.app"});
+  EXPECT_EQ(ReadFile(dir.path / "tb-kvr.app"), earlier);
+  EXPECT_EQ(session.ModesNow().c_lflag, session.ModesAtStart().c_lflag);
 }
 
 }  // namespace

@@ -117,6 +117,17 @@ TEST(MainMenuE2e, KeysInABurstAndInPiecesAllArrive) {
   EXPECT_FALSE(session.WaitExit(200).has_value());
 }
 
+// Keys typed before the program has set raw mode pass the line discipline,
+// which turns Enter's CR into LF: the Enter still chooses the menu item.
+TEST(MainMenuE2e, KeysTypedBeforeStartUpReachTheMenu) {
+  PtyOptions options;
+  options.typeAhead = "\x1b[B\r";
+  PtySession session(options);
+  ASSERT_TRUE(session.WaitFor([&] { return session.Text(8, 62, 79) == "SysOp General Info"; }, 15000))
+      << session.Screen();
+  EXPECT_FALSE(session.WaitExit(100).has_value());
+}
+
 class EndSignal : public ::testing::TestWithParam<int> {};
 
 TEST_P(EndSignal, FromOutsideGivesTheTerminalBack) {

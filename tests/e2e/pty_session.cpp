@@ -4,6 +4,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -34,6 +35,13 @@ PtySession::PtySession(const PtyOptions& options)
   int slave = -1;
   if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return;
   tcgetattr(slave, &modesAtStart_);
+  if (!options.typeAhead.empty()) {
+    Send(options.typeAhead);
+    // The echo shows that the line discipline has taken the keys in.
+    const int64_t deadline = NowMs() + 5000;
+    while (output_.empty() && NowMs() < deadline) Pump(20);
+    Settle(50, 1000);
+  }
   pid_ = fork();
   if (pid_ == 0) {
     close(master_);
@@ -51,6 +59,10 @@ PtySession::PtySession(const PtyOptions& options)
       }
     }
     if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
+    if (options.fileSizeLimit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -167,7 +179,7 @@ std::optional<PtyExit> PtySession::WaitExit(int timeoutMs) {
   const int64_t deadline = NowMs() + timeoutMs;
   while (!reaped_) {
     int status = 0;
-    const pid_t done = waitpid(pid_, &status, WNOHANG);
+    const pid_t done = wait4(pid_, &status, WNOHANG, &usage_);
     if (done == pid_) {
       reaped_ = true;
       exit_.exited = WIFEXITED(status);

@@ -2,6 +2,7 @@
 // through libvterm, a real terminal emulator, the way a user would see it.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -24,6 +25,10 @@ struct PtyOptions {
   std::vector<std::string> environment;
   std::string workingDirectory;  // empty: the test's own
   std::string program;           // empty: the built kvr-app
+  // Typed before the program starts: it passes the line discipline in the
+  // terminal's cooked modes, as keys typed ahead at a shell prompt do.
+  std::string typeAhead;
+  int64_t fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes for the program; -1: none
 };
 
 struct PtyColour {
@@ -71,6 +76,8 @@ class PtySession {
 
   // Waits for the program to end; nullopt if it has not within the time.
   std::optional<PtyExit> WaitExit(int timeoutMs = 5000);
+  // What the program used (processor time, peak memory), once it has ended.
+  const rusage& Usage() const { return usage_; }
   void Signal(int signalNumber);
   // Changes the terminal's size; the kernel tells the program with SIGWINCH.
   void Resize(int rows, int columns);
@@ -89,6 +96,7 @@ class PtySession {
   bool reaped_ = false;
   bool eof_ = false;
   PtyExit exit_;
+  rusage usage_{};
   EmulatedTerminal terminal_;
   int rows_ = 25;
   int columns_ = 80;

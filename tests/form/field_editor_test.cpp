@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/key_decoder.h"
 #include "support/headless_run.h"
 
 namespace {
@@ -33,6 +34,21 @@ EditRun Edit(std::string value, int length, const std::vector<std::string>& keyT
   EXPECT_FALSE(outcome.keysExhausted);
   run.value = value;
   return run;
+}
+
+// The keys a terminal's bytes make, through the decoder the program uses.
+std::vector<std::string> KeysOf(std::string_view bytes) {
+  KeyDecoder decoder;
+  std::vector<std::string> keys;
+  DecodeKeyBytes(decoder, bytes, 0, keys);
+  ExpireKeyBytes(decoder, 10 * kStringTimeoutMicros, keys);
+  return keys;
+}
+
+std::vector<int> CountingUp(int last) {
+  std::vector<int> indexes;
+  for (int i = 0; i <= last; ++i) indexes.push_back(i);
+  return indexes;
 }
 
 struct KeyCase {
@@ -85,7 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "ab", 25,
                 {kF1, kTab, kIns, "\xFF", "\x01", kEnter},
                 "ab", {2, 2, 2, 2, 2, 2}},
-        KeyCase{"TakesCodePage437Letters", "", 25, {"\x82", "\xB0", "\xFE", kEnter}, "\x82\xB0\xFE", {0, 1, 2, 3}}),
+        KeyCase{"TakesCodePage437Letters", "", 25, {"\x82", "\xB0", "\xFE", kEnter}, "\x82\xB0\xFE", {0, 1, 2, 3}},
+        // A pasted line break is a blank between the lines, and never Enter.
+        KeyCase{"TakesAPasteOfTwoLinesAsOne", "", 25, KeysOf("\x1b[200~123 Main St\r\nApt 4\r\n\x1b[201~\r"),
+                "123 Main St Apt 4", CountingUp(17)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ResultCase {
