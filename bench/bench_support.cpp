@@ -21,19 +21,55 @@ int64_t FramesWithBytesBetween(const TerminalTraffic& traffic, int64_t fromMicro
 TerminalTraffic MeasureTraffic(HeadlessPlatform& platform, TerminalScreen screen,
                                const std::function<void()>& body) {
   TerminalTraffic traffic;
-  platform.onPresent = [&](const Frame& frame) {
+  FramePacing pacing;
+  Frame held;
+  bool holding = false;
+  const auto send = [&](const Frame& frame, int64_t at) {
     const std::string bytes = RenderFrame(screen, frame);
-    traffic.frames.push_back({platform.nowMicros, static_cast<int64_t>(bytes.size())});
+    traffic.frames.push_back({at, static_cast<int64_t>(bytes.size())});
+    if (!bytes.empty()) FrameSent(pacing, at);
+  };
+  // A held frame goes out at the start of the next refresh, as the terminal
+  // platform wakes for it; a newer frame presented before then replaces it.
+  const auto sendHeldBy = [&](int64_t now) {
+    if (!holding) return;
+    const int64_t due = NextFrameChance(pacing, 0, false);
+    if (due > now) return;
+    send(held, due);
+    holding = false;
+  };
+  platform.onPresent = [&](const Frame& frame) {
+    const int64_t now = platform.nowMicros;
+    sendHeldBy(now);
+    if (MaySendFrame(pacing, now, false)) {
+      holding = false;
+      send(frame, now);
+    } else {
+      held = frame;
+      holding = true;
+    }
     traffic.lastFrame = frame;
   };
   RunHeadless(platform, body);
+  sendHeldBy(std::numeric_limits<int64_t>::max());
   platform.onPresent = nullptr;
   return traffic;
 }
 
 TerminalScreen FreshTerminal(ColourDepth depth) {
-  TerminalScreen screen;
-  screen.depth = depth;
-  ResizeTerminalScreen(screen, kScreenRows, kScreenColumns);
-  return screen;
+  TerminalFeatures features;
+  features.depth = depth;
+  return FreshTerminal(features);
+}
+
+TerminalScreen FreshTerminal(const TerminalFeatures& features) { return NewTerminalScreen(features); }
+
+TerminalFeatures XtermFeatures(ColourDepth depth) {
+  TerminalFeatures features;
+  features.depth = depth;
+  if (depth == ColourDepth::kIndexed16) features.palette = PaletteControl::kXterm;
+  features.repeatCharacter = true;
+  features.editCharacters = true;
+  features.userCursorStyle = 2;
+  return features;
 }

@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/frame_pacing.h"
 #include "platform/headless_platform.h"
 #include "platform/terminal_output.h"
 
@@ -29,10 +30,17 @@ int64_t FramesWithBytesBetween(const TerminalTraffic& traffic, int64_t fromMicro
                                int64_t toMicros = std::numeric_limits<int64_t>::max());
 
 // Runs body (with the keys the platform has scripted) until the program ends
-// or waits for a key the script does not have, rendering every frame for a
-// terminal of the screen's kind.
+// or waits for a key the script does not have, rendering the frames for a
+// terminal of the screen's kind as the terminal platform sends them: at most
+// one a refresh, the newest, on a terminal that keeps up.
 TerminalTraffic MeasureTraffic(HeadlessPlatform& platform, TerminalScreen screen,
                                const std::function<void()>& body);
 
-// A terminal of 80 x 25 with the given colour depth, nothing drawn yet.
+// A terminal of 80 x 25 with the given colour depth and nothing else
+// known of it (no answers to the start-up questions), nothing drawn yet.
 TerminalScreen FreshTerminal(ColourDepth depth);
+TerminalScreen FreshTerminal(const TerminalFeatures& features);
+
+// The features xterm's answers give: REP, insert/delete character, the
+// user's cursor style; with its palette answer the indexed palette path.
+TerminalFeatures XtermFeatures(ColourDepth depth);

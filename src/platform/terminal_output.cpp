@@ -5,33 +5,87 @@
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "platform/terminal_encoding.h"
 
 namespace {
 
-constexpr char32_t kBlank = U' ';
-constexpr char32_t kNoBreakBlank = U'\u00A0';
-constexpr char32_t kFullBlock = U'\u2588';
-
 constexpr int kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
 
-bool HasNoForeground(char32_t glyph) { return glyph == kBlank || glyph == kNoBreakBlank; }
-bool HasNoBackground(char32_t glyph) { return glyph == kFullBlock; }
+// The PC's 16 text colours in SGR order (red is 1, blue 4).
+constexpr Rgb kStandardColours[16] = {
+    {0, 0, 0},      {170, 0, 0},   {0, 170, 0},   {170, 85, 0},   {0, 0, 170},   {170, 0, 170},
+    {0, 170, 170},  {170, 170, 170}, {85, 85, 85}, {255, 85, 85}, {85, 255, 85}, {255, 255, 85},
+    {85, 85, 255},  {255, 85, 255}, {85, 255, 255}, {255, 255, 255},
+};
 
-void AppendNumber(std::string& out, int value) { out += std::to_string(value); }
+// A frame this large goes out inside synchronized output, so the terminal
+// shows it whole instead of tearing it across its own refreshes.
+constexpr size_t kSynchronizedFrameBytes = 1024;
+// Row shifts up to this far are looked for (a page slide moves a few
+// columns a frame), and used once they save this many cells.
+constexpr int kWidestShift = 24;
+constexpr int kShiftPaysFrom = 8;
+// Clean cells up to this many between two changed ones may be written
+// again where that is shorter than moving over them.
+constexpr int kWidestBridge = 8;
 
-int32_t ColourCode(Rgb colour, ColourDepth depth) {
-  if (depth == ColourDepth::kPalette256) return NearestPaletteIndex(colour);
-  return (colour.red << 16) | (colour.green << 8) | colour.blue;
+constexpr int kCells = kScreenRows * kScreenColumns;
+using Looks = std::array<CellLook, kCells>;
+
+int32_t Packed(Rgb colour) { return (colour.red << 16) | (colour.green << 8) | colour.blue; }
+
+int Distance(Rgb a, Rgb b) {
+  return (a.red - b.red) * (a.red - b.red) + (a.green - b.green) * (a.green - b.green) +
+         (a.blue - b.blue) * (a.blue - b.blue);
 }
 
-CellLook LookOf(uint8_t character, uint8_t attribute, const std::array<int32_t, 16>& codes) {
+struct ColourCodes {
+  std::array<int32_t, 16> foreground{};
+  std::array<int32_t, 16> background{};
+};
+
+ColourCodes CodesOf(const TerminalFeatures& features, const Frame& frame) {
+  ColourCodes codes;
+  for (int c = 0; c < 16; ++c) {
+    const Rgb colour = frame.colours[c];
+    switch (features.depth) {
+      case ColourDepth::kTrueColour:
+        codes.foreground[c] = codes.background[c] = Packed(colour);
+        break;
+      case ColourDepth::kPalette256:
+        codes.foreground[c] = codes.background[c] = NearestPaletteIndex(colour);
+        break;
+      case ColourDepth::kAnsi16:
+        codes.foreground[c] = NearestAnsiColour(colour);
+        codes.background[c] = NearestAnsiColour(colour, true);
+        break;
+      case ColourDepth::kIndexed16:
+        codes.foreground[c] = codes.background[c] = AnsiColourOfTextColour(c);
+        break;
+    }
+  }
+  return codes;
+}
+
+// Where the 16 colours are SGR numbers, a bright one is a background only
+// through SGR 100-107, which the plain ANSI set lacks.
+bool CanBeBackground(const TerminalFeatures& features, int32_t code) {
+  const bool sixteen = features.depth == ColourDepth::kAnsi16 || features.depth == ColourDepth::kIndexed16;
+  return !sixteen || code < 8 || !features.plainAnsi;
+}
+
+CellLook LookOf(const TerminalFeatures& features, uint8_t character, uint8_t attribute, const ColourCodes& codes) {
   CellLook look;
   look.glyph = Cp437ToUnicode(character);
-  look.foreground = codes[attribute & 0x0F];
-  look.background = codes[(attribute >> 4) & 0x07];
+  look.foreground = codes.foreground[attribute & 0x0F];
+  look.background = codes.background[(attribute >> 4) & 0x07];
   look.blink = (attribute & 0x80) != 0 ? 1 : 0;
-  // A glyph in the colour of its background cannot be seen.
-  if (look.foreground == look.background) {
+  if (look.glyph == kFullBlock) {
+    // A block glyph need not fill its cell to the last pixel row: with the
+    // background in its own colour no seam shows.
+    look.background = CanBeBackground(features, look.foreground) ? look.foreground : kAnyColour;
+  } else if (look.foreground == look.background) {
+    // A glyph in the colour of its background cannot be seen.
     look.glyph = kBlank;
     look.blink = 0;
   }
@@ -39,82 +93,239 @@ CellLook LookOf(uint8_t character, uint8_t attribute, const std::array<int32_t, 
 }
 
 bool LooksSame(const CellLook& shown, const CellLook& wanted) {
+  // A block on its own colour looks like a blank on it (the terminal wiped
+  // in black holds the blocks of a black screen).
+  if (wanted.glyph == kFullBlock && wanted.background == wanted.foreground && HasNoForeground(shown.glyph)) {
+    return shown.background == wanted.background;
+  }
   if (shown.glyph != wanted.glyph) return false;
-  if (!HasNoBackground(wanted.glyph) && shown.background != wanted.background) return false;
+  if (wanted.background != kAnyColour && shown.background != wanted.background) return false;
   if (!HasNoForeground(wanted.glyph) && (shown.foreground != wanted.foreground || shown.blink != wanted.blink)) {
     return false;
   }
   return true;
 }
 
-void AppendColour(std::string& out, int layer, int32_t code, ColourDepth depth) {
-  AppendNumber(out, layer);
-  if (depth == ColourDepth::kPalette256) {
-    out += ";5;";
-    AppendNumber(out, code);
-  } else {
-    out += ";2;";
-    AppendNumber(out, (code >> 16) & 0xFF);
-    out += ';';
-    AppendNumber(out, (code >> 8) & 0xFF);
-    out += ';';
-    AppendNumber(out, code & 0xFF);
-  }
+// Writing the glyph with the pen as it stands gives the look.
+bool PenDraws(const TerminalScreen& screen, const CellLook& look) {
+  return LooksSame(CellLook{look.glyph, screen.pen.foreground, screen.pen.background, screen.pen.blink}, look);
 }
 
-// Sets the parts of the pen that show on this glyph and differ; what does
-// not show keeps whatever the pen has.
-void SetPen(std::string& out, TerminalScreen& screen, const CellLook& wanted) {
-  std::string parameters;
-  const auto separate = [&parameters] {
-    if (!parameters.empty()) parameters += ';';
-  };
-  if (!HasNoForeground(wanted.glyph)) {
-    if (screen.pen.foreground != wanted.foreground) {
-      separate();
-      AppendColour(parameters, 38, wanted.foreground, screen.depth);
-      screen.pen.foreground = wanted.foreground;
-    }
-    if (screen.pen.blink != wanted.blink) {
-      separate();
-      parameters += wanted.blink != 0 ? "5" : "25";
-      screen.pen.blink = wanted.blink;
-    }
-  }
-  if (!HasNoBackground(wanted.glyph) && screen.pen.background != wanted.background) {
-    separate();
-    AppendColour(parameters, 48, wanted.background, screen.depth);
-    screen.pen.background = wanted.background;
-  }
-  if (!parameters.empty()) out += "\x1b[" + parameters + "m";
+CellLook& Shown(TerminalScreen& screen, int row, int column) {
+  return screen.cells[(row - 1) * kScreenColumns + (column - 1)];
 }
 
-void MoveCursor(std::string& out, TerminalScreen& screen, int row, int column) {
-  if (screen.cursorRow == row && screen.cursorColumn == column) return;
-  if (screen.cursorRow == row && screen.cursorColumn > 0 && screen.cursorColumn < column) {
-    const int distance = column - screen.cursorColumn;
-    out += "\x1b[";
-    if (distance > 1) AppendNumber(out, distance);
-    out += 'C';
-  } else {
-    out += "\x1b[";
-    if (row != 1 || column != 1) AppendNumber(out, row);
-    if (column != 1) {
-      out += ';';
-      AppendNumber(out, column);
-    }
-    out += 'H';
-  }
-  screen.cursorRow = row;
-  screen.cursorColumn = column;
+const CellLook& Wanted(const Looks& wanted, int row, int column) {
+  return wanted[(row - 1) * kScreenColumns + (column - 1)];
 }
 
 void ClearTerminal(std::string& out, TerminalScreen& screen) {
   out += "\x1b[0m\x1b[H\x1b[2J";
   screen.pen = CellLook{};
   screen.pen.blink = 0;
+  screen.bold = false;
   screen.cursorRow = 1;
   screen.cursorColumn = 1;
+  screen.wrapPending = false;
+}
+
+// The colour a code shows on the terminal.
+int32_t ShownColour(const TerminalFeatures& features, int32_t code, const Frame& frame) {
+  switch (features.depth) {
+    case ColourDepth::kTrueColour:
+      return code;
+    case ColourDepth::kPalette256:
+      return code == NearestPaletteIndex({}) ? 0 : 1;
+    case ColourDepth::kAnsi16:
+      return code == 0 ? 0 : 1;
+    case ColourDepth::kIndexed16:
+      return Packed(frame.colours[AnsiColourOfTextColour(code)]);
+  }
+  return 1;
+}
+
+// Nothing on the screen can be seen: every cell is black on black.
+bool IsDark(const TerminalFeatures& features, const Looks& wanted, int shownRows, const Frame& frame) {
+  for (int cell = 0; cell < shownRows * kScreenColumns; ++cell) {
+    const CellLook& look = wanted[cell];
+    const bool background = look.background == kAnyColour || ShownColour(features, look.background, frame) == 0;
+    const bool foreground = HasNoForeground(look.glyph) || ShownColour(features, look.foreground, frame) == 0;
+    if (!background || !foreground) return false;
+  }
+  return true;
+}
+
+// The whole terminal wiped in black once a fade has reached black: nothing
+// is visible then, and whatever pixels earlier glyphs left behind are gone.
+void ClearInTheDark(std::string& out, TerminalScreen& screen, const Looks& wanted) {
+  CellLook black = wanted[0];
+  black.glyph = kBlank;
+  if (black.background == kAnyColour) black.background = black.foreground;
+  AppendPen(out, screen, black);
+  out += "\x1b[2J";
+  screen.cells.fill(CellLook{kBlank, screen.pen.foreground, screen.pen.background, screen.pen.blink});
+  screen.darkCleared = true;
+}
+
+int Matches(const TerminalScreen& screen, const Looks& wanted, int row, int shift) {
+  int count = 0;
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    const int from = column + shift;
+    if (from < 1 || from > kScreenColumns) continue;
+    if (LooksSame(screen.cells[(row - 1) * kScreenColumns + from - 1], Wanted(wanted, row, column))) ++count;
+  }
+  return count;
+}
+
+std::string Step(int count, char final) {
+  std::string step = "\x1b[";
+  if (count != 1) AppendNumber(step, count);
+  step += final;
+  return step;
+}
+
+// A row whose content moved sideways (a page slide) is shifted on the
+// terminal with delete or insert character, and only what came in is drawn.
+void ShiftRow(std::string& out, TerminalScreen& screen, const Looks& wanted, int row) {
+  const int staying = Matches(screen, wanted, row, 0);
+  if (staying == kScreenColumns) return;
+  int best = 0, bestCount = staying;
+  for (int distance = 1; distance <= kWidestShift; ++distance) {
+    for (int shift : {distance, -distance}) {
+      const int count = Matches(screen, wanted, row, shift);
+      if (count > bestCount) {
+        best = shift;
+        bestCount = count;
+      }
+    }
+  }
+  if (bestCount - staying < kShiftPaysFrom) return;
+  // Cells that come in take the pen's background; beyond column 80 that
+  // must stay the terminal's own.
+  out += "\x1b[49m";
+  screen.pen.background = -1;
+  CellLook* cells = &Shown(screen, row, 1);
+  if (best > 0) {
+    AppendMove(out, screen, row, 1);
+    out += Step(best, 'P');
+    std::copy(cells + best, cells + kScreenColumns, cells);
+    std::fill(cells + kScreenColumns - best, cells + kScreenColumns, CellLook{});
+  } else {
+    const int distance = -best;
+    if (screen.columns > kScreenColumns) {
+      // Make room at column 80 first, so nothing is pushed past it.
+      AppendMove(out, screen, row, kScreenColumns - distance + 1);
+      out += Step(distance, 'P');
+    }
+    AppendMove(out, screen, row, 1);
+    out += Step(distance, '@');
+    std::copy_backward(cells, cells + kScreenColumns - distance, cells + kScreenColumns);
+    std::fill(cells, cells + distance, CellLook{});
+  }
+}
+
+// Writes the clean cells from the cursor up to the column again, where that
+// is shorter than a move over them.
+bool Bridge(std::string& out, TerminalScreen& screen, const Looks& wanted, int row, int column) {
+  const int from = screen.cursorColumn;
+  if (screen.cursorRow != row || screen.wrapPending || from >= column || column - from > kWidestBridge) return false;
+  std::string move;
+  AppendMove(move, screen, row, column);
+  screen.cursorColumn = from;  // only measured: the cursor has not moved yet
+  const CellLook pen = screen.pen;
+  const bool bold = screen.bold;
+  std::string bridge;
+  std::array<CellLook, kWidestBridge> written;
+  for (int c = from; c < column; ++c) {
+    const CellLook& look = Wanted(wanted, row, c);
+    AppendPen(bridge, screen, look);
+    AppendGlyph(bridge, look.glyph, screen.features.charset);
+    written[c - from] = CellLook{look.glyph, screen.pen.foreground, screen.pen.background, screen.pen.blink};
+  }
+  if (bridge.size() >= move.size()) {
+    screen.pen = pen;
+    screen.bold = bold;
+    return false;
+  }
+  out += bridge;
+  for (int c = from; c < column; ++c) Shown(screen, row, c) = written[c - from];
+  screen.cursorColumn = column;
+  return true;
+}
+
+void DrawRow(std::string& out, TerminalScreen& screen, const Looks& wanted, int row) {
+  const OutputCharset charset = screen.features.charset;
+  int column = 1;
+  while (column <= kScreenColumns) {
+    const CellLook& look = Wanted(wanted, row, column);
+    if (LooksSame(Shown(screen, row, column), look)) {
+      ++column;
+      continue;
+    }
+    if (!Bridge(out, screen, wanted, row, column)) AppendMove(out, screen, row, column);
+    AppendPen(out, screen, look);
+    // The run: the cells after this one that the same glyph and pen draw,
+    // up to the last of them that needs drawing.
+    int last = column;
+    for (int c = column + 1; c <= kScreenColumns; ++c) {
+      const CellLook& next = Wanted(wanted, row, c);
+      if (next.glyph != look.glyph || !PenDraws(screen, next)) break;
+      if (!LooksSame(Shown(screen, row, c), next)) last = c;
+    }
+    // Some emulators (libvterm) leave the cursor waiting to wrap after a
+    // repeat that ends one column before the right edge: that last glyph
+    // goes out plainly.
+    const int written = last == screen.columns - 1 ? 1 : 0;
+    const int repeats = last - column - written;
+    AppendGlyph(out, look.glyph, charset);
+    const std::string repeat = Step(repeats, 'b');
+    if (repeats > 0 && screen.features.repeatCharacter &&
+        repeat.size() < static_cast<size_t>(repeats) * GlyphLength(look.glyph, charset)) {
+      out += repeat;
+    } else {
+      for (int i = 0; i < repeats; ++i) AppendGlyph(out, look.glyph, charset);
+    }
+    if (written > 0 && last > column) AppendGlyph(out, look.glyph, charset);
+    for (int c = column; c <= last; ++c) {
+      Shown(screen, row, c) = CellLook{look.glyph, screen.pen.foreground, screen.pen.background, screen.pen.blink};
+    }
+    screen.cursorRow = row;
+    // After column 80 the terminal waits to wrap.
+    screen.wrapPending = last == kScreenColumns;
+    screen.cursorColumn = screen.wrapPending ? kScreenColumns : last + 1;
+    column = last + 1;
+  }
+}
+
+// The palette entries the frame's cells use and whose colour is not yet
+// the one wanted, set after the cells: what the cells newly show appears
+// with its colour in one go.
+void UpdatePalette(std::string& out, TerminalScreen& screen, const Looks& wanted, const Frame& frame) {
+  std::array<bool, 16> used{};
+  for (const CellLook& look : wanted) {
+    if (look.background >= 0) used[look.background] = true;
+    if (!HasNoForeground(look.glyph)) used[look.foreground] = true;
+  }
+  std::vector<PaletteEntryColour> changed;
+  for (int entry = 0; entry < 16; ++entry) {
+    const int32_t colour = Packed(frame.colours[AnsiColourOfTextColour(entry)]);
+    if (!used[entry] || screen.paletteShown[entry] == colour) continue;
+    changed.push_back({entry, colour});
+    screen.paletteShown[entry] = colour;
+  }
+  out += PaletteEntryBytes(screen.features.palette, changed);
+}
+
+void PlaceCursor(std::string& out, TerminalScreen& screen, const Frame& frame) {
+  const int shownRows = std::min(kScreenRows, screen.rows);
+  if (frame.cursorVisible) {
+    AppendMove(out, screen, std::clamp(frame.cursorRow, 1, shownRows), std::clamp(frame.cursorColumn, 1, kScreenColumns));
+    if (screen.cursorShown != 1) out += "\x1b[?25h";
+    screen.cursorShown = 1;
+  } else if (screen.cursorShown != 0) {
+    out += "\x1b[?25l";
+    screen.cursorShown = 0;
+  }
 }
 
 // The notice of a terminal too small, word-wrapped into its width.
@@ -133,7 +344,7 @@ std::string SmallTerminalNotice(TerminalScreen& screen) {
       const size_t space = rest.substr(0, take + 1).rfind(' ');
       if (space != std::string_view::npos && space > 0) take = space;
     }
-    MoveCursor(out, screen, row, 1);
+    AppendMove(out, screen, row, 1);
     out.append(rest.substr(0, take));
     screen.cursorRow = 0;  // the column after the text is not tracked
     rest.remove_prefix(take);
@@ -152,17 +363,33 @@ int NearestPaletteIndex(Rgb colour) {
     }
     return best;
   };
-  const auto distance = [&colour](int r, int g, int b) {
-    return (r - colour.red) * (r - colour.red) + (g - colour.green) * (g - colour.green) +
-           (b - colour.blue) * (b - colour.blue);
-  };
   const int r = nearestLevel(colour.red), g = nearestLevel(colour.green), b = nearestLevel(colour.blue);
   const int cubeIndex = 16 + 36 * r + 6 * g + b;
-  const int cubeDistance = distance(kCubeLevels[r], kCubeLevels[g], kCubeLevels[b]);
+  const int cubeDistance = Distance(colour, {static_cast<uint8_t>(kCubeLevels[r]), static_cast<uint8_t>(kCubeLevels[g]),
+                                             static_cast<uint8_t>(kCubeLevels[b])});
   const int average = (colour.red + colour.green + colour.blue) / 3;
   const int greyStep = std::clamp((average - 8 + 5) / 10, 0, 23);
-  const int grey = 8 + 10 * greyStep;
-  return distance(grey, grey, grey) < cubeDistance ? 232 + greyStep : cubeIndex;
+  const auto grey = static_cast<uint8_t>(8 + 10 * greyStep);
+  return Distance(colour, {grey, grey, grey}) < cubeDistance ? 232 + greyStep : cubeIndex;
+}
+
+int NearestAnsiColour(Rgb colour, bool backgroundOnly) {
+  int best = 0;
+  for (int code = 1; code < (backgroundOnly ? 8 : 16); ++code) {
+    if (Distance(colour, kStandardColours[code]) < Distance(colour, kStandardColours[best])) best = code;
+  }
+  return best;
+}
+
+int AnsiColourOfTextColour(int textColour) {
+  return (textColour & 0x0A) | ((textColour & 1) << 2) | ((textColour >> 2) & 1);
+}
+
+TerminalScreen NewTerminalScreen(const TerminalFeatures& features, int rows, int columns) {
+  TerminalScreen screen;
+  screen.features = features;
+  ResizeTerminalScreen(screen, rows, columns);
+  return screen;
 }
 
 void ResizeTerminalScreen(TerminalScreen& screen, int rows, int columns) {
@@ -174,13 +401,20 @@ void ResizeTerminalScreen(TerminalScreen& screen, int rows, int columns) {
 void ForgetTerminalScreen(TerminalScreen& screen) {
   screen.drawn = false;
   screen.noticeShown = false;
+  screen.darkCleared = false;
   screen.cursorShown = -1;
   screen.cursorRow = 0;
   screen.cursorColumn = 0;
+  screen.wrapPending = false;
+  screen.paletteShown.fill(-1);
+}
+
+bool TerminalTooSmall(const TerminalScreen& screen) {
+  return screen.rows < kSmallestRows || screen.columns < kScreenColumns;
 }
 
 std::string RenderFrame(TerminalScreen& screen, const Frame& frame) {
-  if (screen.rows < kSmallestRows || screen.columns < kScreenColumns) {
+  if (TerminalTooSmall(screen)) {
     if (screen.noticeShown) return {};
     std::string notice = SmallTerminalNotice(screen);
     screen.drawn = false;
@@ -193,48 +427,56 @@ std::string RenderFrame(TerminalScreen& screen, const Frame& frame) {
     screen.cells.fill(CellLook{});
     screen.drawn = true;
     screen.noticeShown = false;
+    screen.darkCleared = false;
   }
-  std::array<int32_t, 16> codes{};
-  for (int c = 0; c < 16; ++c) codes[c] = ColourCode(frame.colours[c], screen.depth);
-
+  const TerminalFeatures& features = screen.features;
+  const ColourCodes codes = CodesOf(features, frame);
   const int shownRows = std::min(kScreenRows, screen.rows);
-  for (int row = 1; row <= shownRows; ++row) {
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      const int cell = (row - 1) * kScreenColumns + (column - 1);
-      const CellLook wanted = LookOf(frame.cells[2 * cell], frame.cells[2 * cell + 1], codes);
-      if (LooksSame(screen.cells[cell], wanted)) continue;
-      MoveCursor(out, screen, row, column);
-      SetPen(out, screen, wanted);
-      AppendUtf8(out, wanted.glyph);
-      screen.cells[cell] = {wanted.glyph, screen.pen.foreground, screen.pen.background, screen.pen.blink};
-      // After column 80 the terminal waits to wrap: only an absolute move is safe.
-      screen.cursorColumn = column < kScreenColumns ? column + 1 : 0;
+  Looks wanted;
+  for (int cell = 0; cell < kCells; ++cell) {
+    wanted[cell] = LookOf(features, frame.cells[2 * cell], frame.cells[2 * cell + 1], codes);
+  }
+  // Rows the terminal does not have are never drawn.
+  for (int cell = shownRows * kScreenColumns; cell < kCells; ++cell) wanted[cell] = screen.cells[cell];
+
+  const bool indexed = features.depth == ColourDepth::kIndexed16;
+  const bool dark = IsDark(features, wanted, shownRows, frame);
+  if (dark && !screen.darkCleared) ClearInTheDark(out, screen, wanted);
+  if (!dark) screen.darkCleared = false;
+  // With the palette black, cells drawn in palette indices cannot be seen
+  // yet; they go out with the first frame that shows them.
+  if (!(dark && indexed)) {
+    for (int row = 1; row <= shownRows; ++row) {
+      if (features.editCharacters && !features.plainAnsi) ShiftRow(out, screen, wanted, row);
+      DrawRow(out, screen, wanted, row);
     }
   }
-
-  // The cursor: the text position, never beyond column 80 or the last row.
-  if (frame.cursorVisible) {
-    MoveCursor(out, screen, std::clamp(frame.cursorRow, 1, shownRows),
-               std::clamp(frame.cursorColumn, 1, kScreenColumns));
-    if (screen.cursorShown != 1) out += "\x1b[?25h";
-    screen.cursorShown = 1;
-  } else if (screen.cursorShown != 0) {
-    out += "\x1b[?25l";
-    screen.cursorShown = 0;
+  if (indexed) UpdatePalette(out, screen, wanted, frame);
+  PlaceCursor(out, screen, frame);
+  if (features.synchronizedOutput && out.size() >= kSynchronizedFrameBytes) {
+    out = "\x1b[?2026h" + out + "\x1b[?2026l";
   }
   return out;
 }
 
-std::string TerminalStartBytes(const TerminalScreen& screen) {
-  std::string out = "\x1b[?2004h";                    // bracketed paste
-  if (screen.setsCursorShape) out += "\x1b[3 q";      // blinking underline, the PC's cursor
+std::string TerminalStartBytes(const TerminalFeatures& features) {
+  std::string out;
+  if (features.bracketedPaste) out += "\x1b[?2004h";
+  if (features.userCursorStyle >= 0) out += "\x1b[3 q";  // blinking underline, the PC's cursor
   out += "\x1b[?25l";
   return out;
 }
 
-std::string TerminalResetBytes(bool setsCursorShape) {
-  std::string out = "\x1b[0m\x1b[?2004l";
-  if (setsCursorShape) out += "\x1b[0 q";  // the shape the user configured
+std::string TerminalResetBytes(const TerminalFeatures& features) {
+  std::string out = "\x1b[0m";
+  if (features.synchronizedOutput) out += "\x1b[?2026l";
+  if (features.bracketedPaste) out += "\x1b[?2004l";
+  if (features.depth == ColourDepth::kIndexed16) out += PaletteResetBytes(features.palette);
+  if (features.userCursorStyle >= 0) {
+    out += "\x1b[";
+    AppendNumber(out, features.userCursorStyle);
+    out += " q";
+  }
   out += "\x1b[?25h";
   return out;
 }

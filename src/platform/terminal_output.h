@@ -4,9 +4,11 @@
 // the bytes without a terminal.
 //
 // Only cells whose look changed are sent: a glyph, and the colours of it
-// that show (a blank has no foreground to see, a full block no background).
-// Colours go out as 24-bit SGR, or as the nearest entry of the 256-colour
-// table where the terminal has no 24-bit colour.
+// that show (a blank has no foreground to see). How they are sent depends
+// on what the terminal understands (TerminalFeatures): 24-bit, 256 or 16
+// colours, or the 16 indexed colours with the terminal's own palette set
+// to the program's colours; UTF-8 or code page 437 bytes; runs repeated
+// with REP; rows shifted with insert/delete character.
 #pragma once
 
 #include <array>
@@ -15,10 +17,35 @@
 
 #include "platform/platform.h"
 
-enum class ColourDepth { kTrueColour, kPalette256 };
+enum class ColourDepth {
+  kTrueColour,  // SGR 38;2;r;g;b
+  kPalette256,  // the nearest of the fixed 256-colour table (16-255)
+  kAnsi16,      // the nearest of the 16 standard colours, SGR 30-37/40-47
+  kIndexed16,   // SGR 30-37/90-97 with the palette entries set to the frame's colours
+};
+
+// How the terminal's palette is set in kIndexed16.
+enum class PaletteControl { kNone, kXterm, kLinuxConsole };
+
+enum class OutputCharset { kUtf8, kCp437 };
+
+struct TerminalFeatures {
+  ColourDepth depth = ColourDepth::kTrueColour;
+  PaletteControl palette = PaletteControl::kNone;
+  OutputCharset charset = OutputCharset::kUtf8;
+  bool repeatCharacter = false;     // REP (CSI n b)
+  bool editCharacters = false;      // ICH and DCH (CSI n @, CSI n P)
+  bool synchronizedOutput = false;  // mode 2026 around large frames
+  // SGR as the PC's ANSI driver knows it (0, 1, 5, 30-37, 40-47; bright
+  // foregrounds as bold) and no CHA: what BBS callers' terminals all read.
+  bool plainAnsi = false;
+  bool bracketedPaste = true;
+  int userCursorStyle = -1;  // the DECSCUSR style the user had; -1: not known, left alone
+};
 
 // How a cell looks: its glyph and the colours as the terminal is told them
-// (a 24-bit RGB value or a 256-colour index; -1 where it is not known).
+// (a 24-bit RGB value, a 256-colour or a 16-colour index; -1 where it is
+// not known).
 struct CellLook {
   char32_t glyph = 0;  // 0: not known
   int32_t foreground = -1;
@@ -27,40 +54,54 @@ struct CellLook {
 };
 
 struct TerminalScreen {
-  ColourDepth depth = ColourDepth::kTrueColour;
-  bool setsCursorShape = true;  // DECSCUSR is understood (not on the Linux console)
-  int rows = 25;                // the terminal's size
+  TerminalFeatures features;
+  int rows = 25;  // the terminal's size
   int columns = 80;
   // false: nothing on the terminal is known; the next frame clears it and
   // draws everything.
   bool drawn = false;
-  bool noticeShown = false;     // the terminal is too small and says so
+  bool noticeShown = false;  // the terminal is too small and says so
+  bool darkCleared = false;  // cleared at black and nothing drawn since
   std::array<CellLook, kScreenRows * kScreenColumns> cells{};
-  CellLook pen;                 // the SGR colours in force
-  int cursorRow = 0;            // where the terminal's cursor stands; 0: not known
+  CellLook pen;               // the SGR colours in force
+  bool bold = false;          // plainAnsi: SGR 1 in force
+  int cursorRow = 0;          // where the terminal's cursor stands; 0: not known
   int cursorColumn = 0;
-  int cursorShown = -1;         // -1: not known
+  bool wrapPending = false;   // a glyph went into column 80: only CR or an absolute move is safe
+  int cursorShown = -1;       // -1: not known
+  std::array<int32_t, 16> paletteShown{};  // kIndexed16: the entries as set, -1 not known
 };
 
 // The smallest terminal the program runs in: row 25 is drawn where there is one.
 inline constexpr int kSmallestRows = 24;
 
+// A terminal with these features, nothing on it known.
+TerminalScreen NewTerminalScreen(const TerminalFeatures& features, int rows = kScreenRows,
+                                 int columns = kScreenColumns);
 // A new terminal size; the next frame redraws everything.
 void ResizeTerminalScreen(TerminalScreen& screen, int rows, int columns);
 // The terminal may have been changed behind our back (after a stop): the
-// next frame redraws everything.
+// next frame redraws everything and sets the palette again.
 void ForgetTerminalScreen(TerminalScreen& screen);
+bool TerminalTooSmall(const TerminalScreen& screen);
 
 // The bytes that bring the terminal to the frame.
 std::string RenderFrame(TerminalScreen& screen, const Frame& frame);
 
 // Set-up while the program runs: bracketed paste on, the cursor an
-// underline and hidden until a frame shows it.
-std::string TerminalStartBytes(const TerminalScreen& screen);
-// What gives the terminal back: attributes reset, bracketed paste off, the
-// user's cursor shape, the cursor shown.
-std::string TerminalResetBytes(bool setsCursorShape);
+// underline (where the user's own style is known, to be put back) and
+// hidden until a frame shows it.
+std::string TerminalStartBytes(const TerminalFeatures& features);
+// What gives the terminal back: attributes reset, synchronized output and
+// bracketed paste off, the user's palette and cursor style, the cursor shown.
+std::string TerminalResetBytes(const TerminalFeatures& features);
 
 // The nearest entry of the 256-colour table (16-255: the colour cube and the
 // grey ramp, whose colours do not depend on the user's theme).
 int NearestPaletteIndex(Rgb colour);
+// The nearest of the 16 standard colours as an SGR colour number (0-7
+// normal, 8-15 bright); backgrounds take only the normal eight.
+int NearestAnsiColour(Rgb colour, bool backgroundOnly = false);
+// The SGR colour number (ANSI order: red is 1, blue 4) of a PC text colour
+// (blue is 1, red 4).
+int AnsiColourOfTextColour(int textColour);

@@ -50,10 +50,19 @@ bool WaitForMenu(PtySession& session) {
   return shown;
 }
 
+// What gives back the emulated terminal: libvterm answers the start-up
+// questions with its cursor style (a blinking block) and without a palette
+// or synchronized output.
+std::string ResetBytes() {
+  TerminalFeatures features;
+  features.userCursorStyle = 1;
+  return TerminalResetBytes(features);
+}
+
 // After the program ended: the modes it found, and the resets last in its output.
 void ExpectTerminalGivenBack(const PtySession& session) {
   EXPECT_TRUE(SameModes(session.ModesNow(), session.ModesAtStart()));
-  EXPECT_TRUE(session.Output().ends_with(TerminalResetBytes(true)));
+  EXPECT_TRUE(session.Output().ends_with(ResetBytes()));
   EXPECT_TRUE(session.CursorVisible());
 }
 
@@ -180,7 +189,7 @@ TEST(MainMenuE2e, SigtstpGivesTheTerminalBackAndSigcontTakesItAgain) {
     return session.Output().find(bytes, before) != std::string::npos;
   };
   session.Signal(SIGTSTP);
-  ASSERT_TRUE(session.WaitFor([&] { return since(TerminalResetBytes(true)); }));
+  ASSERT_TRUE(session.WaitFor([&] { return since(ResetBytes()); }));
   // SIGCONT drops a stop still pending, so it is sent only once the stop was seen.
   session.Signal(SIGCONT);
   ASSERT_TRUE(session.WaitFor([&] { return since("\x1b[2J"); })) << "repainted whole";

@@ -2,6 +2,10 @@
 
 #include <vterm.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
 #include "platform/cp437.h"
 
 namespace {
@@ -35,23 +39,137 @@ int Index(VTermColor colour) { return VTERM_COLOR_IS_INDEXED(&colour) ? colour.i
 
 int32_t PackedRgb(Rgb colour) { return (colour.red << 16) | (colour.green << 8) | colour.blue; }
 
+int OnOsc(const char* command, size_t length, void* user) {
+  static_cast<EmulatedTerminal*>(user)->Osc(std::string_view(command, length));
+  return 1;
+}
+
+namespace {
+const VTermParserCallbacks kFallbacks = {nullptr, nullptr, nullptr, nullptr, OnOsc, nullptr, nullptr};
+
+int HexValue(std::string_view digits) {
+  int value = 0;
+  for (char c : digits) {
+    value = value * 16 + (c >= 'a' ? c - 'a' + 10 : c >= 'A' ? c - 'A' + 10 : c - '0');
+  }
+  // rgb:h, rgb:hh, rgb:hhh and rgb:hhhh all scale to 0-255.
+  const int maximum = (1 << (4 * static_cast<int>(digits.size()))) - 1;
+  return maximum > 0 ? value * 255 / maximum : 0;
+}
+}  // namespace
+
 EmulatedTerminal::EmulatedTerminal(int rows, int columns) {
   vterm_ = vterm_new(rows, columns);
   vterm_set_utf8(vterm_, 1);
   screen_ = vterm_obtain_screen(vterm_);
   vterm_screen_set_callbacks(screen_, &kCallbacks, this);
+  vterm_screen_set_unrecognised_fallbacks(screen_, &kFallbacks, this);
   vterm_screen_reset(screen_, 1);
+  VTermState* state = vterm_obtain_state(vterm_);
+  for (int entry = 0; entry < 16; ++entry) {
+    VTermColor colour;
+    vterm_state_get_palette_color(state, entry, &colour);
+    vterm_screen_convert_color_to_rgb(screen_, &colour);
+    defaultPalette_[entry] = (colour.rgb.red << 16) | (colour.rgb.green << 8) | colour.rgb.blue;
+  }
+}
+
+void EmulatedTerminal::SetBoldIsBright(bool bright) {
+  vterm_state_set_bold_highbright(vterm_obtain_state(vterm_), bright ? 1 : 0);
+}
+
+// OSC 4 (set or ask palette entries) and OSC 104 (all back to the defaults).
+void EmulatedTerminal::Osc(std::string_view command) {
+  VTermState* state = vterm_obtain_state(vterm_);
+  if (command == "104") {
+    for (int entry = 0; entry < 16; ++entry) {
+      VTermColor colour;
+      vterm_color_rgb(&colour, (defaultPalette_[entry] >> 16) & 0xFF, (defaultPalette_[entry] >> 8) & 0xFF,
+                      defaultPalette_[entry] & 0xFF);
+      vterm_state_set_palette_color(state, entry, &colour);
+    }
+    paletteEntriesChanged = 0;
+    ++paletteResets;
+    return;
+  }
+  if (!command.starts_with("4;")) return;
+  command.remove_prefix(2);
+  std::vector<std::string_view> fields;
+  while (!command.empty()) {
+    const size_t semicolon = command.find(';');
+    fields.push_back(command.substr(0, semicolon));
+    command.remove_prefix(semicolon == std::string_view::npos ? command.size() : semicolon + 1);
+  }
+  for (size_t i = 0; i + 1 < fields.size(); i += 2) {
+    const int entry = std::atoi(std::string(fields[i]).c_str());
+    if (entry < 0 || entry > 255) continue;
+    if (fields[i + 1] == "?") {
+      if (!answersPaletteQueries) continue;
+      VTermColor colour;
+      vterm_state_get_palette_color(state, entry, &colour);
+      vterm_screen_convert_color_to_rgb(screen_, &colour);
+      char answer[64];
+      std::snprintf(answer, sizeof answer, "\x1b]4;%d;rgb:%02x%02x/%02x%02x/%02x%02x\x1b\\", entry, colour.rgb.red,
+                    colour.rgb.red, colour.rgb.green, colour.rgb.green, colour.rgb.blue, colour.rgb.blue);
+      replies_ += answer;
+      continue;
+    }
+    std::string_view spec = fields[i + 1];
+    if (!spec.starts_with("rgb:")) continue;
+    spec.remove_prefix(4);
+    const size_t first = spec.find('/'), second = spec.rfind('/');
+    if (first == std::string_view::npos || first == second) continue;
+    VTermColor colour;
+    vterm_color_rgb(&colour, static_cast<uint8_t>(HexValue(spec.substr(0, first))),
+                    static_cast<uint8_t>(HexValue(spec.substr(first + 1, second - first - 1))),
+                    static_cast<uint8_t>(HexValue(spec.substr(second + 1))));
+    vterm_state_set_palette_color(state, entry, &colour);
+    if (entry < 16) ++paletteEntriesChanged;
+  }
 }
 
 EmulatedTerminal::~EmulatedTerminal() { vterm_free(vterm_); }
 
+namespace {
+// Where the string (OSC, DCS, APC, PM) that the bytes end inside of begins,
+// or npos when they do not end inside one.
+size_t OpenStringStart(std::string_view bytes) {
+  size_t start = std::string_view::npos;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (start == std::string_view::npos) {
+      if (c == '\x1b' && i + 1 < bytes.size() && std::string_view("]P_^").find(bytes[i + 1]) != std::string_view::npos) {
+        start = i++;
+      } else if (c == '\x1b' && i + 1 == bytes.size()) {
+        return i;  // an ESC whose next byte is still to come
+      }
+    } else if (c == '\a' && bytes[start + 1] == ']') {
+      start = std::string_view::npos;
+    } else if (c == '\x1b') {
+      if (i + 1 == bytes.size()) return start;
+      if (bytes[i + 1] == '\\') ++i;
+      start = std::string_view::npos;
+    }
+  }
+  return start;
+}
+}  // namespace
+
+// libvterm (0.1) loses its way in a string that arrives in two writes, so a
+// string still open at the end of the bytes waits for the rest of it.
 void EmulatedTerminal::Feed(std::string_view bytes) {
-  vterm_input_write(vterm_, bytes.data(), bytes.size());
-  vterm_screen_flush_damage(screen_);
+  std::string joined = std::move(heldBack_);
+  heldBack_.clear();
+  joined.append(bytes);
+  const size_t open = OpenStringStart(joined);
+  const size_t complete = open == std::string_view::npos ? joined.size() : open;
+  heldBack_ = joined.substr(complete);
+  vterm_input_write(vterm_, joined.data(), complete);
 }
 
 std::string EmulatedTerminal::TakeReplies() {
-  std::string replies;
+  std::string replies = std::move(replies_);
+  replies_.clear();
   char buffer[256];
   size_t length;
   while ((length = vterm_output_read(vterm_, buffer, sizeof buffer)) > 0) replies.append(buffer, length);

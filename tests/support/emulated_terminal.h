@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -20,6 +21,13 @@ class EmulatedTerminal {
   EmulatedTerminal& operator=(const EmulatedTerminal&) = delete;
 
   void Feed(std::string_view bytes);
+  // Answer OSC 4 palette queries, as xterm does (libvterm itself does not).
+  bool answersPaletteQueries = false;
+  // Draw bold in the bright colours, as BBS terminals and the Linux console do.
+  void SetBoldIsBright(bool bright);
+  // Palette entries 0-15 set by OSC 4 since the last OSC 104 (or the start).
+  int paletteEntriesChanged = 0;
+  int paletteResets = 0;
   // What the terminal answers to what it was fed (reports, queries).
   std::string TakeReplies();
   void Resize(int rows, int columns);
@@ -43,8 +51,14 @@ class EmulatedTerminal {
   int cursorShape = 0;
 
  private:
+  friend int OnOsc(const char* command, size_t length, void* user);
+  void Osc(std::string_view command);
+
   VTerm* vterm_;
   VTermScreen* screen_;
+  std::string replies_;
+  std::string heldBack_;  // the start of a string still arriving
+  uint32_t defaultPalette_[16] = {};
 };
 
 int32_t PackedRgb(Rgb colour);

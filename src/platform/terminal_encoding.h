@@ -1,0 +1,43 @@
+// The pieces the frame renderer writes with: glyphs in the terminal's
+// character set, the SGR pen, cursor moves and palette entries. Each keeps
+// TerminalScreen in step with what the bytes do on the terminal.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/terminal_output.h"
+
+// A look's background that does not matter (a full block whose colour the
+// terminal cannot give to a background).
+inline constexpr int32_t kAnyColour = -2;
+
+inline constexpr char32_t kBlank = U' ';
+inline constexpr char32_t kFullBlock = U'\u2588';
+
+// A blank shows no foreground: only its background matters.
+bool HasNoForeground(char32_t glyph);
+
+void AppendNumber(std::string& out, int value);
+
+// The glyph as the terminal's character set writes it. Code page 437's
+// pictures for the control bytes cannot be sent as themselves there, so
+// they go out as the nearest plain character.
+void AppendGlyph(std::string& out, char32_t glyph, OutputCharset charset);
+size_t GlyphLength(char32_t glyph, OutputCharset charset);
+
+// Sets the parts of the pen that show on this look and differ; what does
+// not show keeps whatever the pen has.
+void AppendPen(std::string& out, TerminalScreen& screen, const CellLook& wanted);
+
+// Moves the cursor by the shortest sequence the terminal understands.
+void AppendMove(std::string& out, TerminalScreen& screen, int row, int column);
+
+struct PaletteEntryColour {
+  int entry;    // the SGR colour number, 0-15
+  int32_t rgb;  // 24-bit
+};
+// Sets the palette entries to their colours.
+std::string PaletteEntryBytes(PaletteControl control, const std::vector<PaletteEntryColour>& entries);
+std::string PaletteResetBytes(PaletteControl control);
