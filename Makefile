@@ -1,11 +1,12 @@
 # make run   - install what is missing, build, start the program in this terminal
 # make test  - the same set-up, then every test (release build and sanitizer build)
 # make bench - the same set-up, then the measurements
+# make load  - the same set-up, then fifty sessions of the program at once
 
 PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
 JOBS     := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test bench setup build build-asan clean
+.PHONY: run test bench load setup build build-asan clean
 
 setup:
 	@missing=""; \
@@ -38,6 +39,9 @@ test: build build-asan
 
 bench: build
 	./build/bench/kvr_bench
+
+load: build
+	./build/bench/kvr_load_run
 
 clean:
 	rm -rf build build-asan
