@@ -24,6 +24,7 @@ struct PtyOptions {
   std::vector<std::string> environment;
   std::string workingDirectory;  // empty: the test's own
   std::string program;           // empty: the built kvr-app
+  std::vector<std::string> arguments;  // after the program's name
 };
 
 struct PtyColour {
