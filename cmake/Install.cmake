@@ -18,14 +18,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "KOLVAR PRODUCTIONS <staff@kolvar.example>")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The long description: continuation lines start with a blank, as the
-# control file wants.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- A full-screen 80x25 text-mode program in the look of a DOS-era intro: from
- a bar menu the applicant picks an artist or a board application, fills in a
- form of four to seven pages and gets a plain text application file to send
- to the group with samples of their work. It runs in any terminal of at least
- 80 columns and 24 rows with UTF-8 output.")
+# The long description; CPack puts the summary above it and indents it as
+# the control file wants.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A full-screen 80x25 text-mode program in the look of a DOS-era intro: from
+a bar menu the applicant picks an artist or a board application, fills in a
+form of four to seven pages and gets a plain text application file to send
+to the group with samples of their work. It runs in any terminal of at least
+80 columns and 24 rows with UTF-8 output.")
 # The library dependencies come from the binary itself (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)
