@@ -12,8 +12,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <regex>
@@ -21,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/board_application.h"
 #include "e2e/pty_session.h"
 #include "form/form_model.h"
 #include "output/application_text.h"
@@ -89,36 +88,19 @@ std::string WithDateLineOf(const std::string& text, const std::string& dated) {
   return text.substr(0, at) + found.str() + text.substr(end + 2);
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 bool Step(SessionResult& result, PtySession& session, bool done, const char* what) {
   if (!done && result.problem.empty()) result.problem = std::string("no ") + what + "\n" + session.Screen();
   return done;
 }
 
-// The keys of one whole board application, each step waiting for the screen
-// it needs; the closing pages are read to their end.
+// One whole board application, each step waiting for the screen it needs;
+// the closing pages are read to their end.
 void Apply(PtySession& session, const Applicant& applicant, SessionResult& result) {
   const auto row = [&](int number, std::string_view text) {
     return [&session, number, text] { return session.Row(number).starts_with(text); };
   };
-  if (!Step(result, session, session.WaitForText("board application", kStepTimeoutMs), "main menu")) return;
-  session.Settle(300, kStepTimeoutMs);
-  session.Send(ptykeys::kDown);
-  session.Send(ptykeys::kEnter);
-  if (!Step(result, session, session.WaitForText("SysOp General Info", kStepTimeoutMs), "board form")) return;
-  session.Settle(300, kStepTimeoutMs);
-  session.Send(applicant.handle);
-  session.Send(ptykeys::kEnter);
-  session.Send(applicant.abbrev);
-  session.Send(ptykeys::kEnter);
-  for (int page = 1; page <= 4; ++page) {
-    session.Settle(300, kStepTimeoutMs);
-    session.Send(ptykeys::kPgDn);
-  }
+  const bool typed = TypeBoardApplication(session, applicant.handle, applicant.abbrev, kStepTimeoutMs);
+  if (!Step(result, session, typed, "board form")) return;
   if (!Step(result, session, session.WaitFor(row(16, "Press enter..."), kStepTimeoutMs), "first closing page")) return;
   session.Send(ptykeys::kEnter);
   if (!Step(result, session, session.WaitFor(row(20, "Press enter..."), kStepTimeoutMs), "second closing page")) return;
@@ -190,8 +172,7 @@ int main() {
   std::map<std::string, std::vector<int>> byName;  // file name -> sessions that wrote it
   for (int i = 0; i < kSessions; ++i) byName[StemOf(applicants[i].abbrev) + "-kvr.app"].push_back(i);
   int leftOver = 0, unexpected = 0;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    const std::string name = entry.path().filename().string();
+  for (const std::string& name : FileNames(dir)) {
     if (name.ends_with(".tmp")) {
       ++leftOver;
     } else if (!byName.contains(name)) {

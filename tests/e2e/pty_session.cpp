@@ -31,6 +31,10 @@ PtySession::PtySession(const PtyOptions& options)
   size.ws_col = static_cast<unsigned short>(columns_);
   const std::string program = options.program.empty() ? KVR_APP_PATH : options.program;
 
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
   // The modes are read before the program starts, so they are the ones it found.
   int slave = -1;
   if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return;
@@ -63,7 +67,7 @@ PtySession::PtySession(const PtyOptions& options)
       const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   close(slave);

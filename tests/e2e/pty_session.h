@@ -25,6 +25,7 @@ struct PtyOptions {
   std::vector<std::string> environment;
   std::string workingDirectory;  // empty: the test's own
   std::string program;           // empty: the built kvr-app
+  std::vector<std::string> arguments;  // after the program's name
   // Typed before the program starts: it passes the line discipline in the
   // terminal's cooked modes, as keys typed ahead at a shell prompt do.
   std::string typeAhead;
