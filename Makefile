@@ -2,7 +2,7 @@
 # make test  - the same set-up, then every test (release build and sanitizer build)
 # make bench - the same set-up, then the measurements
 
-PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
+PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev socat telnet
 JOBS     := $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: run test bench setup build build-asan clean
