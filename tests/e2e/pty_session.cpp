@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/cp437_stream.h"
+
 namespace {
 
 int64_t NowMs() {
@@ -24,7 +26,10 @@ int64_t NowMs() {
 }  // namespace
 
 PtySession::PtySession(const PtyOptions& options)
-    : terminal_(options.rows, options.columns), rows_(options.rows), columns_(options.columns) {
+    : terminal_(options.rows, options.columns),
+      rows_(options.rows),
+      columns_(options.columns),
+      cp437Output_(options.cp437Output) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows_);
   size.ws_col = static_cast<unsigned short>(columns_);
@@ -51,7 +56,10 @@ PtySession::PtySession(const PtyOptions& options)
       }
     }
     if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   close(slave);
@@ -79,7 +87,11 @@ void PtySession::Send(std::string_view bytes) {
 
 void PtySession::Feed(const char* bytes, size_t length) {
   output_.append(bytes, length);
-  terminal_.Feed({bytes, length});
+  if (cp437Output_) {
+    terminal_.Feed(Cp437StreamToUtf8({bytes, length}));
+  } else {
+    terminal_.Feed({bytes, length});
+  }
   // Answer what the program asked of the terminal, as a real one would.
   Send(terminal_.TakeReplies());
 }

@@ -24,6 +24,10 @@ struct PtyOptions {
   std::vector<std::string> environment;
   std::string workingDirectory;  // empty: the test's own
   std::string program;           // empty: the built kvr-app
+  std::vector<std::string> arguments;  // after the program's name
+  // The program writes code page 437 bytes, as a door does: the screen
+  // shows them as a code page 437 terminal would. Output() stays raw.
+  bool cp437Output = false;
 };
 
 struct PtyColour {
@@ -92,6 +96,7 @@ class PtySession {
   EmulatedTerminal terminal_;
   int rows_ = 25;
   int columns_ = 80;
+  bool cp437Output_ = false;
   std::string output_;
   termios modesAtStart_{};
 };
