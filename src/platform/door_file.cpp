@@ -14,8 +14,8 @@ namespace {
 constexpr int kLineCount = 11;
 
 constexpr const char* kLineNames[kLineCount] = {
-    "comm type",    "comm handle", "baud rate",    "BBS name",     "user record", "real name",
-    "user handle",  "security level", "minutes left", "emulation", "node number",
+    "comm type", "comm handle",    "baud rate",    "BBS name",  "user record", "real name",
+    "user handle", "security level", "minutes left", "emulation", "node number",
 };
 
 // A value from the file as it may be shown on a terminal: printable ASCII
