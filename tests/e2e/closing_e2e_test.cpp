@@ -2,58 +2,24 @@
 // completed, the closing screens read, and the file checked on disk.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
 
-#include "e2e/pty_session.h"
+#include "e2e/board_application.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string Padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
 
-struct FreshDirectory {
-  fs::path path;
-  FreshDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "kvr-app-e2e-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path = pattern;
-  }
-  ~FreshDirectory() {
-    if (!path.empty()) fs::remove_all(path);
-  }
-};
-
 TEST(ClosingEndToEnd, ABoardApplicationEndsWithItsFileAndTheSignOff) {
-  FreshDirectory dir;
+  ScratchDirectory dir;
   ASSERT_FALSE(dir.path.empty());
   PtyOptions options;
   options.workingDirectory = dir.path.string();
   PtySession session(options);
-  ASSERT_TRUE(session.WaitForText("board application", 15000)) << session.Screen();
-  session.Settle();
-
-  session.Send(ptykeys::kDown);
-  session.Send(ptykeys::kEnter);
-  ASSERT_TRUE(session.WaitForText("SysOp General Info", 15000)) << session.Screen();
-  session.Settle();
-  session.Send("Zed Näsi");  // the handle, with a letter of code page 437
-  session.Send(ptykeys::kEnter);
-  session.Send("TB");
-  session.Send(ptykeys::kEnter);
-  session.Settle();
-  for (int page = 1; page <= 4; ++page) {
-    session.Send(ptykeys::kPgDn);
-    session.Settle(300, 15000);
-  }
+  // The handle has a letter of code page 437.
+  ASSERT_TRUE(TypeBoardApplication(session, "Zed Näsi", "TB")) << session.Screen();
 
   ASSERT_TRUE(session.WaitForText(" 1. The text file generated (tb-kvr.app)", 20000)) << session.Screen();
   ASSERT_TRUE(session.WaitForText("Press enter...", 20000)) << session.Screen();
@@ -79,9 +45,7 @@ TEST(ClosingEndToEnd, ABoardApplicationEndsWithItsFileAndTheSignOff) {
   EXPECT_EQ(session.CursorColumn(), 1);
 
   // The file: code page 437 with CR LF, four page blocks, the answers typed.
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir.path)) names.push_back(entry.path().filename().string());
-  EXPECT_EQ(names, std::vector<std::string>{"tb-kvr.app"});
+  EXPECT_EQ(FileNames(dir.path), std::vector<std::string>{"tb-kvr.app"});
   const std::string text = ReadFile(dir.path / "tb-kvr.app");
   size_t lines = 0;
   for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;

@@ -35,6 +35,10 @@ PtySession::PtySession(const PtyOptions& options)
   size.ws_col = static_cast<unsigned short>(columns_);
   const std::string program = options.program.empty() ? KVR_APP_PATH : options.program;
 
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
   // The modes are read before the program starts, so they are the ones it found.
   int slave = -1;
   if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return;
@@ -56,9 +60,6 @@ PtySession::PtySession(const PtyOptions& options)
       }
     }
     if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
     execv(program.c_str(), argv.data());
     _exit(127);
   }
