@@ -8,7 +8,7 @@
 # make package - the same set-up, then the Debian package build/kvr-app_*.deb
 
 PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
-            dpkg-dev file groff-base man-db
+            dpkg-dev file groff-base man-db socat telnet
 JOBS     := $(shell nproc 2>/dev/null || echo 2)
 PREFIX   ?= /usr/local
 DESTDIR  ?=

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/cp437_stream.h"
+
 namespace {
 
 int64_t NowMs() {
@@ -25,7 +27,10 @@ int64_t NowMs() {
 }  // namespace
 
 PtySession::PtySession(const PtyOptions& options)
-    : terminal_(options.rows, options.columns), rows_(options.rows), columns_(options.columns) {
+    : terminal_(options.rows, options.columns),
+      rows_(options.rows),
+      columns_(options.columns),
+      cp437Output_(options.cp437Output) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows_);
   size.ws_col = static_cast<unsigned short>(columns_);
@@ -95,7 +100,11 @@ void PtySession::Send(std::string_view bytes) {
 
 void PtySession::Feed(const char* bytes, size_t length) {
   output_.append(bytes, length);
-  terminal_.Feed({bytes, length});
+  if (cp437Output_) {
+    terminal_.Feed(Cp437StreamToUtf8({bytes, length}));
+  } else {
+    terminal_.Feed({bytes, length});
+  }
   // Answer what the program asked of the terminal, as a real one would.
   Send(terminal_.TakeReplies());
 }
