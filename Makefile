@@ -1,11 +1,19 @@
 # make run   - install what is missing, build, start the program in this terminal
 # make test  - the same set-up, then every test (release build and sanitizer build)
 # make bench - the same set-up, then the measurements
+# make load  - the same set-up, then fifty sessions of the program at once
+# make install [PREFIX=/usr/local] [DESTDIR=]  - the same set-up, then the
+#              program, its manual page and the README under PREFIX
+# make uninstall [DESTDIR=]  - removes what the last make install put there
+# make package - the same set-up, then the Debian package build/kvr-app_*.deb
 
-PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
+PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
+            dpkg-dev file groff-base man-db socat telnet
 JOBS     := $(shell nproc 2>/dev/null || echo 2)
+PREFIX   ?= /usr/local
+DESTDIR  ?=
 
-.PHONY: run test bench setup build build-asan clean
+.PHONY: run test bench load setup build build-asan clean install uninstall package
 
 setup:
 	@missing=""; \
@@ -38,6 +46,21 @@ test: build build-asan
 
 bench: build
 	./build/bench/kvr_bench
+
+load: build
+	./build/bench/kvr_load_run
+
+# The manifest is kept under a name of its own: the tests and the package
+# install too, and rewrite install_manifest.txt.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+	cp build/install_manifest.txt build/make_install_manifest.txt
+
+uninstall: setup
+	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=build/make_install_manifest.txt -P cmake/Uninstall.cmake
+
+package: build
+	cd build && cpack -G DEB
 
 clean:
 	rm -rf build build-asan

@@ -2,70 +2,25 @@
 // completed, the closing screens read, and the file checked on disk.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <regex>
 
-#include "e2e/pty_session.h"
+#include "e2e/board_application.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string Padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
 
-struct FreshDirectory {
-  fs::path path;
-  FreshDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "kvr-app-e2e-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path = pattern;
-  }
-  ~FreshDirectory() {
-    if (!path.empty()) fs::remove_all(path);
-  }
-};
-
-std::vector<std::string> Listing(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-  return names;
-}
-
-// From the main menu: the board form, the handle and abbreviation typed, and
-// every page left forward, which completes the form.
-void TypeBoardApplication(PtySession& session, std::string_view handle, std::string_view abbrev) {
-  ASSERT_TRUE(session.WaitForText("board application", 15000)) << session.Screen();
-  session.Settle();
-  session.Send(ptykeys::kDown);
-  session.Send(ptykeys::kEnter);
-  ASSERT_TRUE(session.WaitForText("SysOp General Info", 15000)) << session.Screen();
-  session.Settle();
-  session.Send(handle);
-  session.Send(ptykeys::kEnter);
-  session.Send(abbrev);
-  session.Send(ptykeys::kEnter);
-  session.Settle();
-  for (int page = 1; page <= 4; ++page) {
-    session.Send(ptykeys::kPgDn);
-    session.Settle(300, 15000);
-  }
-}
-
 TEST(ClosingEndToEnd, ABoardApplicationEndsWithItsFileAndTheSignOff) {
-  FreshDirectory dir;
+  ScratchDirectory dir;
   ASSERT_FALSE(dir.path.empty());
   PtyOptions options;
   options.workingDirectory = dir.path.string();
   PtySession session(options);
-  TypeBoardApplication(session, "Zed Näsi", "TB");  // a handle with a letter of code page 437
-  if (HasFatalFailure()) return;
+  // The handle has a letter of code page 437.
+  ASSERT_TRUE(TypeBoardApplication(session, "Zed Näsi", "TB")) << session.Screen();
 
   ASSERT_TRUE(session.WaitForText(" 1. The text file generated (tb-kvr.app)", 20000)) << session.Screen();
   ASSERT_TRUE(session.WaitForText("Press enter...", 20000)) << session.Screen();
@@ -91,7 +46,7 @@ TEST(ClosingEndToEnd, ABoardApplicationEndsWithItsFileAndTheSignOff) {
   EXPECT_EQ(session.CursorColumn(), 1);
 
   // The file: code page 437 with CR LF, four page blocks, the answers typed.
-  EXPECT_EQ(Listing(dir.path), std::vector<std::string>{"tb-kvr.app"});
+  EXPECT_EQ(FileNames(dir.path), std::vector<std::string>{"tb-kvr.app"});
   const std::string text = ReadFile(dir.path / "tb-kvr.app");
   size_t lines = 0;
   for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
@@ -107,7 +62,7 @@ TEST(ClosingEndToEnd, ABoardApplicationEndsWithItsFileAndTheSignOff) {
 // full disk, reported as such, with the earlier file kept, no temporary file
 // left and the terminal given back.
 TEST(ClosingEndToEnd, AFileSizeLimitIsDiskFull) {
-  FreshDirectory dir;
+  ScratchDirectory dir;
   ASSERT_FALSE(dir.path.empty());
   const std::string earlier = "earlier application\r\n";
   std::ofstream(dir.path / "tb-kvr.app", std::ios::binary) << earlier;
@@ -115,8 +70,7 @@ TEST(ClosingEndToEnd, AFileSizeLimitIsDiskFull) {
   options.workingDirectory = dir.path.string();
   options.fileSizeLimit = 4096;  // about half of a board application's file
   PtySession session(options);
-  TypeBoardApplication(session, "Zed", "TB");
-  if (HasFatalFailure()) return;
+  ASSERT_TRUE(TypeBoardApplication(session, "Zed", "TB")) << session.Screen();
 
   ASSERT_TRUE(session.WaitForText("Disk full in module KVR-APP2 at address ", 20000)) << session.Screen();
   ASSERT_TRUE(session.WaitForText("Hit any key to return to system", 20000)) << session.Screen();
@@ -129,7 +83,7 @@ TEST(ClosingEndToEnd, AFileSizeLimitIsDiskFull) {
   ASSERT_TRUE(end.has_value());
   EXPECT_TRUE(end->exited) << "signal " << end->status;
   EXPECT_EQ(end->status, 61);
-  EXPECT_EQ(Listing(dir.path), std::vector<std::string>{"tb-kvr.app"});
+  EXPECT_EQ(FileNames(dir.path), std::vector<std::string>{"tb-kvr.app"});
   EXPECT_EQ(ReadFile(dir.path / "tb-kvr.app"), earlier);
   EXPECT_EQ(session.ModesNow().c_lflag, session.ModesAtStart().c_lflag);
 }

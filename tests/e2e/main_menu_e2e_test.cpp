@@ -1,16 +1,14 @@
 // The built program in a pseudo-terminal: the main menu as a user sees it,
 // and the terminal given back on every way out.
-#include <fcntl.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 
 #include <gtest/gtest.h>
 
+#include "e2e/plain_run.h"
 #include "e2e/pty_session.h"
 #include "platform/terminal_output.h"
 
@@ -202,54 +200,9 @@ TEST(MainMenuE2e, SigtstpGivesTheTerminalBackAndSigcontTakesItAgain) {
   ExpectTerminalGivenBack(session);
 }
 
-struct PlainRun {
-  int status = -1;
-  std::string output;
-  std::string errors;
-};
-
-std::string ReadAll(int fd) {
-  std::string text;
-  char buffer[4096];
-  ssize_t got;
-  while ((got = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
-  close(fd);
-  return text;
-}
-
-// Runs the program with standard output a pipe and standard input either a
-// terminal or /dev/null.
-PlainRun RunWithoutTerminal(bool inputIsTerminal) {
-  int out[2], err[2], master = -1, slave = -1;
-  EXPECT_EQ(pipe(out), 0);
-  EXPECT_EQ(pipe(err), 0);
-  if (inputIsTerminal) {
-    EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  }
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(inputIsTerminal ? slave : open("/dev/null", O_RDONLY), STDIN_FILENO);
-    dup2(out[1], STDOUT_FILENO);
-    dup2(err[1], STDERR_FILENO);
-    execl(KVR_APP_PATH, KVR_APP_PATH, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
-  close(err[1]);
-  if (slave >= 0) close(slave);
-  PlainRun run;
-  run.output = ReadAll(out[0]);
-  run.errors = ReadAll(err[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (master >= 0) close(master);
-  return run;
-}
-
 TEST(MainMenuE2e, WithoutATerminalSaysSoAndDrawsNothing) {
   for (bool inputIsTerminal : {false, true}) {
-    const PlainRun run = RunWithoutTerminal(inputIsTerminal);
+    const PlainRun run = RunPlain({}, inputIsTerminal);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.output, "");
     EXPECT_NE(run.errors.find("must both be a terminal"), std::string::npos) << run.errors;

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/cp437_stream.h"
+
 namespace {
 
 int64_t NowMs() {
@@ -25,11 +27,18 @@ int64_t NowMs() {
 }  // namespace
 
 PtySession::PtySession(const PtyOptions& options)
-    : terminal_(options.rows, options.columns), rows_(options.rows), columns_(options.columns) {
+    : terminal_(options.rows, options.columns),
+      rows_(options.rows),
+      columns_(options.columns),
+      cp437Output_(options.cp437Output) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows_);
   size.ws_col = static_cast<unsigned short>(columns_);
   const std::string program = options.program.empty() ? KVR_APP_PATH : options.program;
+
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
 
   // The modes are read before the program starts, so they are the ones it found.
   int slave = -1;
@@ -63,7 +72,7 @@ PtySession::PtySession(const PtyOptions& options)
       const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   close(slave);
@@ -91,7 +100,11 @@ void PtySession::Send(std::string_view bytes) {
 
 void PtySession::Feed(const char* bytes, size_t length) {
   output_.append(bytes, length);
-  terminal_.Feed({bytes, length});
+  if (cp437Output_) {
+    terminal_.Feed(Cp437StreamToUtf8({bytes, length}));
+  } else {
+    terminal_.Feed({bytes, length});
+  }
   // Answer what the program asked of the terminal, as a real one would.
   Send(terminal_.TakeReplies());
 }

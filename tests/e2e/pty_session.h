@@ -25,10 +25,14 @@ struct PtyOptions {
   std::vector<std::string> environment;
   std::string workingDirectory;  // empty: the test's own
   std::string program;           // empty: the built kvr-app
+  std::vector<std::string> arguments;  // after the program's name
   // Typed before the program starts: it passes the line discipline in the
   // terminal's cooked modes, as keys typed ahead at a shell prompt do.
   std::string typeAhead;
   int64_t fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes for the program; -1: none
+  // The program writes code page 437 bytes, as a door does: the screen
+  // shows them as a code page 437 terminal would. Output() stays raw.
+  bool cp437Output = false;
 };
 
 struct PtyColour {
@@ -100,6 +104,7 @@ class PtySession {
   EmulatedTerminal terminal_;
   int rows_ = 25;
   int columns_ = 80;
+  bool cp437Output_ = false;
   std::string output_;
   termios modesAtStart_{};
 };

@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "ab", {2, 2, 0, 0, 2}},
         KeyCase{"IgnoresKeysOutsideTheTable",
                 "ab", 25,
-                {kF1, kTab, kIns, "\xFF", "\x01", kEnter},
+                {kF1, kIns, "\xFF", "\x01", "\x0B", kEnter},
                 "ab", {2, 2, 2, 2, 2, 2}},
         KeyCase{"TakesCodePage437Letters", "", 25, {"\x82", "\xB0", "\xFE", kEnter}, "\x82\xB0\xFE", {0, 1, 2, 3}},
         // A pasted line break is a blank between the lines, and never Enter.
@@ -136,7 +136,9 @@ TEST_P(EditorResults, EndWithTheNavigationCodeAndInactiveBrackets) {
 INSTANTIATE_TEST_SUITE_P(Results, EditorResults,
                          ::testing::Values(ResultCase{"Enter", kEnter, NextField},
                                            ResultCase{"Down", kDown, NextField},
+                                           ResultCase{"Tab", kTab, NextField},
                                            ResultCase{"Up", kUp, PreviousField},
+                                           ResultCase{"ShiftTab", kShiftTab, PreviousField},
                                            ResultCase{"PgDn", kPgDn, NextPage},
                                            ResultCase{"PgUp", kPgUp, PreviousPage},
                                            ResultCase{"Esc", kEsc, Abort}),

@@ -120,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
 // its own, in a paste too; escape sequences are read as always.
 INSTANTIATE_TEST_SUITE_P(
     CodePage437Input, KeyStreams,
-    ::testing::Values(ByteCase{"HighBytesAreThemselves", "\x82\xb0" "a\xff\x80", K{"\x82", "\xb0", "a", "\xff", "\x80"}, 127, true},
+    ::testing::Values(ByteCase{"HighBytesAreThemselves", "\x82\xb0" "a\xff\x80",
+                               K{"\x82", "\xb0", "a", "\xff", "\x80"}, 127, true},
                       ByteCase{"Utf8IsNotDecoded", "\xc3\xa9", K{"\xc3", "\xa9"}, 127, true},
                       ByteCase{"SequencesStillKeys", "\x1b[A\x82\x1bOP", K{keys::kUp, "\x82", X(59)}, 127, true},
                       ByteCase{"Pasted", "\x1b[200~\x82\r\n\xe1\x1b[201~", K{"\x82", " ", "\xe1"}, 127, true}),

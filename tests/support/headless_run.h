@@ -40,6 +40,7 @@ inline const std::string kPgDn = std::string("\0Q", 2);
 inline const std::string kIns = std::string("\0R", 2);
 inline const std::string kDel = std::string("\0S", 2);
 inline const std::string kF1 = std::string("\0;", 2);
+inline const std::string kShiftTab = std::string("\0\x0F", 2);
 }  // namespace keys
 
 // Screen reading: row 1-25, column 1-80.

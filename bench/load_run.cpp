@@ -1,0 +1,234 @@
+// The load run: fifty applicants at once, each the built program in a
+// pseudo-terminal of its own, each completing a board application into one
+// shared directory. Forty use abbreviations of their own; ten share one, with
+// handles of their own so that the file left under that name can be traced
+// to one of them. Every file is checked against what the program's own
+// writer makes of the same answers, and what each program used (processor
+// time, peak memory) is printed as min / median / max.
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/board_application.h"
+#include "e2e/pty_session.h"
+#include "form/form_model.h"
+#include "output/application_text.h"
+#include "platform/cp437.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSessions = 50;
+constexpr int kSharingOneName = 10;
+const std::string kSharedAbbrev = "ZZ";
+constexpr int kStepTimeoutMs = 180000;  // fifty programs share two cores
+
+struct Applicant {
+  std::string handle;  // UTF-8, as typed
+  std::string abbrev;
+};
+
+struct SessionResult {
+  bool completed = false;
+  std::string problem;
+  PtyExit exit;
+  double cpuMs = 0;
+  double peakKiB = 0;
+};
+
+std::vector<Applicant> Applicants() {
+  std::vector<Applicant> applicants;
+  for (int i = 0; i < kSessions; ++i) {
+    char handle[32];
+    std::snprintf(handle, sizeof handle, "Applicant %02d", i + 1);
+    const bool sharing = i >= kSessions - kSharingOneName;
+    const std::string own{static_cast<char>('A' + i / 26), static_cast<char>('A' + i % 26)};  // AA, AB, ...
+    applicants.push_back({handle, sharing ? kSharedAbbrev : own});
+  }
+  return applicants;
+}
+
+std::string StemOf(const std::string& abbrev) {
+  std::string stem = abbrev;
+  for (char& c : stem) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return stem;
+}
+
+// The file the program's own writer makes of the applicant's answers; its
+// date line is taken from the file on disk once its form is checked.
+std::string ExpectedFile(const Applicant& applicant) {
+  FormModel model = BuildBoardForm();
+  model.answer[1][1] = Utf8ToCp437(applicant.handle);
+  model.answer[1][2] = Utf8ToCp437(applicant.abbrev);
+  return ApplicationFileText(model, StemOf(applicant.abbrev), std::chrono::system_clock::now());
+}
+
+// The text with its date line replaced by the one in `dated`, if that one
+// has the date line's form; empty if it has not.
+std::string WithDateLineOf(const std::string& text, const std::string& dated) {
+  static const std::regex kDateLine("\r\n Date: \\d\\d-\\d\\d-\\d{4} {46}Time: \\d\\d:\\d\\d:\\d\\d\r\n");
+  std::smatch found;
+  if (!std::regex_search(dated, found, kDateLine)) return {};
+  const size_t at = text.find("\r\n Date: ");
+  if (at == std::string::npos) return {};
+  const size_t end = text.find("\r\n", at + 2);
+  return text.substr(0, at) + found.str() + text.substr(end + 2);
+}
+
+bool Step(SessionResult& result, PtySession& session, bool done, const char* what) {
+  if (!done && result.problem.empty()) result.problem = std::string("no ") + what + "\n" + session.Screen();
+  return done;
+}
+
+// One whole board application, each step waiting for the screen it needs;
+// the closing pages are read to their end.
+void Apply(PtySession& session, const Applicant& applicant, SessionResult& result) {
+  const auto row = [&](int number, std::string_view text) {
+    return [&session, number, text] { return session.Row(number).starts_with(text); };
+  };
+  const bool typed = TypeBoardApplication(session, applicant.handle, applicant.abbrev, kStepTimeoutMs);
+  if (!Step(result, session, typed, "board form")) return;
+  if (!Step(result, session, session.WaitFor(row(16, "Press enter..."), kStepTimeoutMs), "first closing page")) return;
+  session.Send(ptykeys::kEnter);
+  if (!Step(result, session, session.WaitFor(row(20, "Press enter..."), kStepTimeoutMs), "second closing page")) return;
+  session.Send(ptykeys::kEnter);
+  const std::optional<PtyExit> end = session.WaitExit(kStepTimeoutMs);
+  if (!Step(result, session, end.has_value(), "end of the program")) return;
+  result.exit = *end;
+  result.completed = end->exited && end->status == 0;
+  if (!result.completed) result.problem = "ended with " + std::to_string(end->status);
+  const rusage& usage = session.Usage();
+  result.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+                 (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+  result.peakKiB = static_cast<double>(usage.ru_maxrss);
+}
+
+struct Spread {
+  double min = 0, median = 0, max = 0;
+};
+
+Spread SpreadOf(std::vector<double> values) {
+  if (values.empty()) return {};
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  const double median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  return {values.front(), median, values.back()};
+}
+
+}  // namespace
+
+int main() {
+  std::string pattern = (fs::temp_directory_path() / "kvr-load-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    std::perror("kvr_load_run");
+    return 2;
+  }
+  const fs::path dir = pattern;
+  const std::vector<Applicant> applicants = Applicants();
+
+  // Every program is started before any thread runs, so that no fork
+  // happens while other threads hold locks; the programs wait on their
+  // terminals until they are read.
+  const auto started = std::chrono::steady_clock::now();
+  std::vector<std::unique_ptr<PtySession>> sessions;
+  PtyOptions options;
+  options.workingDirectory = dir.string();
+  for (int i = 0; i < kSessions; ++i) sessions.push_back(std::make_unique<PtySession>(options));
+  std::vector<SessionResult> results(kSessions);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kSessions; ++i) {
+    threads.emplace_back([&, i] { Apply(*sessions[i], applicants[i], results[i]); });
+  }
+  for (std::thread& thread : threads) thread.join();
+  const double wallSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  sessions.clear();
+
+  bool allWell = true;
+  int completed = 0;
+  for (int i = 0; i < kSessions; ++i) {
+    if (results[i].completed) {
+      ++completed;
+    } else {
+      allWell = false;
+      std::printf("session %d (%s): %s\n", i + 1, applicants[i].handle.c_str(), results[i].problem.c_str());
+    }
+  }
+
+  // The directory: one file per abbreviation and nothing else.
+  std::map<std::string, std::vector<int>> byName;  // file name -> sessions that wrote it
+  for (int i = 0; i < kSessions; ++i) byName[StemOf(applicants[i].abbrev) + "-kvr.app"].push_back(i);
+  int leftOver = 0, unexpected = 0;
+  for (const std::string& name : FileNames(dir)) {
+    if (name.ends_with(".tmp")) {
+      ++leftOver;
+    } else if (!byName.contains(name)) {
+      ++unexpected;
+    }
+  }
+
+  int exact = 0;
+  int present = 0;
+  std::string sharedFrom;
+  int sharedMatches = 0;
+  for (const auto& [name, writers] : byName) {
+    if (!fs::exists(dir / name)) continue;
+    ++present;
+    const std::string onDisk = ReadFile(dir / name);
+    int matches = 0;
+    for (int writer : writers) {
+      if (WithDateLineOf(ExpectedFile(applicants[writer]), onDisk) == onDisk) {
+        ++matches;
+        if (writers.size() > 1) sharedFrom = applicants[writer].handle;
+      }
+    }
+    if (matches == 1) ++exact;
+    if (writers.size() > 1) sharedMatches = matches;
+  }
+  const int names = static_cast<int>(byName.size());
+  allWell = allWell && present == names && exact == names && leftOver == 0 && unexpected == 0 && sharedMatches == 1;
+
+  std::vector<double> cpu, peak;
+  for (const SessionResult& result : results) {
+    if (!result.completed) continue;
+    cpu.push_back(result.cpuMs);
+    peak.push_back(result.peakKiB);
+  }
+  const Spread cpuSpread = SpreadOf(cpu);
+  const Spread peakSpread = SpreadOf(peak);
+
+  std::printf("Load run: %d sessions at once, each a board application into one directory\n", kSessions);
+  std::printf("  %-34s %d of %d\n", "completed, exit status 0", completed, kSessions);
+  std::printf("  %-34s %d of %d byte-exact (date line by its form)\n", "files", exact, names);
+  const std::string sharedName = StemOf(kSharedAbbrev) + "-kvr.app (" + std::to_string(kSharingOneName) + " writers)";
+  const std::string sharedVerdict = sharedMatches == 1 ? "one whole file, from " + sharedFrom : "NOT one writer's file";
+  std::printf("  %-34s %s (%d of %d match)\n", sharedName.c_str(), sharedVerdict.c_str(), sharedMatches,
+              kSharingOneName);
+  std::printf("  %-34s %d temporary, %d unexpected\n", "files left over", leftOver, unexpected);
+  std::printf("  %-34s %.1f s\n", "wall time, all sessions", wallSeconds);
+  std::printf("\n  %-22s %10s %10s %10s\n", "per session", "min", "median", "max");
+  std::printf("  %-22s %10.0f %10.0f %10.0f\n", "processor time (ms)", cpuSpread.min, cpuSpread.median, cpuSpread.max);
+  std::printf("  %-22s %10.0f %10.0f %10.0f\n", "peak memory (KiB)", peakSpread.min, peakSpread.median,
+              peakSpread.max);
+  std::printf("\n%s\n", allWell ? "All checks passed." : "CHECKS FAILED");
+
+  if (allWell) {
+    fs::remove_all(dir);
+  } else {
+    std::printf("The directory is kept for a look: %s\n", dir.c_str());
+  }
+  return allWell ? 0 : 1;
+}

@@ -1,0 +1,25 @@
+# Removes the files an install recorded in its manifest, under $DESTDIR as
+# the install had it, then the program's own documentation directory once
+# it is empty. Directories that other programs share (bin, man1) stay.
+#   DESTDIR=... cmake -DMANIFEST=build/... -P cmake/Uninstall.cmake
+if(NOT EXISTS "${MANIFEST}")
+  message(FATAL_ERROR "No install is recorded in ${MANIFEST}: nothing was removed.")
+endif()
+file(STRINGS "${MANIFEST}" installed)
+foreach(file IN LISTS installed)
+  set(path "$ENV{DESTDIR}${file}")
+  if(EXISTS "${path}" OR IS_SYMLINK "${path}")
+    message(STATUS "Removing: ${path}")
+    file(REMOVE "${path}")
+  else()
+    message(STATUS "Already gone: ${path}")
+  endif()
+  get_filename_component(directory "${path}" DIRECTORY)
+  get_filename_component(directoryName "${directory}" NAME)
+  if(directoryName STREQUAL "kvr-app" AND IS_DIRECTORY "${directory}")
+    file(GLOB left "${directory}/*" "${directory}/.*")
+    if(NOT left)
+      file(REMOVE_RECURSE "${directory}")
+    endif()
+  endif()
+endforeach()

@@ -1,0 +1,185 @@
+#include "program_options.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "build_revision.h"
+#include "screen/text_console.h"
+
+namespace {
+
+// One row per option. An option that takes a value names it in valueName;
+// apply stores the value and returns what is wrong with it, or nothing.
+struct OptionRow {
+  std::string_view name;
+  std::string_view valueName;
+  std::string_view help;
+  std::string (*apply)(ProgramOptions& options, std::string_view value);
+};
+
+constexpr OptionRow kOptionRows[] = {
+    {"--output-dir", "DIR", "the application file's directory (default: the current one)",
+     [](ProgramOptions& options, std::string_view value) {
+       options.outputDirectory = value;
+       return std::string();
+     }},
+    {"--help", "", "show this help and exit",
+     [](ProgramOptions& options, std::string_view) {
+       options.showHelp = true;
+       return std::string();
+     }},
+    {"--version", "", "show the version and exit",
+     [](ProgramOptions& options, std::string_view) {
+       options.showVersion = true;
+       return std::string();
+     }},
+};
+
+// The failures of the application file, by exit status, with what causes
+// them; the message is the one the program prints.
+struct FailureStatus {
+  int code;
+  std::string_view cause;
+};
+
+constexpr FailureStatus kFileFailures[] = {
+    {57, "another failure while writing the file"},
+    {61, "no space left, a quota or a file size limit"},
+    {64, "a character in the abbreviation that names may not hold"},
+    {67, "too many open files"},
+    {68, "the output directory is gone"},
+    {70, "no right to write into the output directory"},
+    {75, "a directory or a read-only file has the name"},
+};
+
+const OptionRow* FindOption(std::string_view name) {
+  for (const OptionRow& row : kOptionRows) {
+    if (row.name == name) return &row;
+  }
+  return nullptr;
+}
+
+std::string Quoted(std::string_view text) { return std::string("'").append(text).append("'"); }
+
+std::string Padded(std::string text, size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+std::string OptionWithValue(const OptionRow& row) {
+  std::string text(row.name);
+  if (!row.valueName.empty()) text.append(" ").append(row.valueName);
+  return text;
+}
+
+}  // namespace
+
+ParsedOptions ParseProgramOptions(std::span<const std::string_view> arguments) {
+  ParsedOptions parsed;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (!argument.starts_with("--") || argument == "--") {
+      parsed.error = (argument.starts_with("-") && argument != "-" ? "unknown option " : "unexpected argument ") +
+                     Quoted(argument);
+      return parsed;
+    }
+    const size_t equals = argument.find('=');
+    const std::string_view name = argument.substr(0, equals);
+    const OptionRow* row = FindOption(name);
+    if (row == nullptr) {
+      parsed.error = "unknown option " + Quoted(name);
+      return parsed;
+    }
+    std::string_view value;
+    if (row->valueName.empty()) {
+      if (equals != std::string_view::npos) {
+        parsed.error = "option " + Quoted(name) + " takes no value";
+        return parsed;
+      }
+    } else if (equals != std::string_view::npos) {
+      value = argument.substr(equals + 1);
+    } else if (i + 1 < arguments.size()) {
+      value = arguments[++i];
+    }
+    if (!row->valueName.empty() && value.empty()) {
+      parsed.error = "option " + Quoted(name) + " needs a value: " + OptionWithValue(*row);
+      return parsed;
+    }
+    parsed.error = row->apply(parsed.options, value);
+    if (!parsed.error.empty()) return parsed;
+  }
+  return parsed;
+}
+
+std::string UsageLine() {
+  std::string line = "Usage: kvr-app";
+  for (const OptionRow& row : kOptionRows) line += " [" + OptionWithValue(row) + "]";
+  return line;
+}
+
+std::string HelpText() {
+  size_t width = 0;
+  for (const OptionRow& row : kOptionRows) width = std::max(width, OptionWithValue(row).size());
+  std::string text = UsageLine() + "\n\n";
+  text +=
+      "The membership application of KOLVAR PRODUCTIONS, full-screen in a terminal\n"
+      "of at least 80 columns and 24 rows. Pick an artist or a board application\n"
+      "from the menu, fill in the form, and the program writes the application file\n"
+      "to pack with samples of your work and send to the group.\n"
+      "\n"
+      "Options:\n";
+  for (const OptionRow& row : kOptionRows) {
+    text += "  " + Padded(OptionWithValue(row), width) + "  " + std::string(row.help) + "\n";
+  }
+  text +=
+      "\n"
+      "Keys:\n"
+      "  Up, Down          move the menu bar; previous or next field\n"
+      "  Enter             choose a menu item; next field; go on from a page\n"
+      "  Space             tick or untick an art class\n"
+      "  Tab, Shift-Tab    next field, previous field\n"
+      "  PgDn, PgUp        next page, previous page; PgDn on the last page finishes\n"
+      "  Left, Right       move the cursor in a field\n"
+      "  Home, End         to the start or the end of a field\n"
+      "  Del, Backspace    delete the character under or left of the cursor\n"
+      "  Esc               leave a form (its answers are lost); in the menu, quit\n"
+      "\n"
+      "File:\n"
+      "  <abbrev>-kvr.app in the output directory, named after the 2-letter\n"
+      "  abbreviation in lower case: code page 437 text with CR LF line ends. It is\n"
+      "  written under a temporary name beside it and renamed into place when\n"
+      "  complete, so an earlier file of the name stays whole if writing fails.\n"
+      "\n"
+      "Exit status:\n"
+      "  0   done\n"
+      "  2   a mistake on the command line, an output directory that cannot be\n"
+      "      used, or standard input or output not a terminal\n";
+  for (const FailureStatus& failure : kFileFailures) {
+    text.append("  ").append(std::to_string(failure.code)).append("  ").append(FailureMessage(failure.code));
+    text.append(": ").append(failure.cause).append("\n");
+  }
+  return text;
+}
+
+std::string VersionText() {
+  std::string text = "kvr-app " KVR_VERSION;
+  if (std::string_view(KVR_REVISION).size() > 0) text += " (git " KVR_REVISION ")";
+  return text + "\n";
+}
+
+std::optional<int> TakeProgramOptions(int argc, const char* const argv[], ProgramOptions& options) {
+  const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
+  const ParsedOptions parsed = ParseProgramOptions(arguments);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "kvr-app: %s\n%s\n", parsed.error.c_str(), UsageLine().c_str());
+    return 2;
+  }
+  options = parsed.options;
+  if (options.showHelp || options.showVersion) {
+    const std::string text = options.showHelp ? HelpText() : VersionText();
+    std::fputs(text.c_str(), stdout);
+    return 0;
+  }
+  return std::nullopt;
+}

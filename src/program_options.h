@@ -1,0 +1,33 @@
+// The command line: a table of options, read into a plain struct before the
+// terminal is touched.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+struct ProgramOptions {
+  bool showHelp = false;
+  bool showVersion = false;
+  std::string outputDirectory;  // empty: the current directory
+};
+
+struct ParsedOptions {
+  ProgramOptions options;
+  std::string error;  // the first mistake on the command line; empty if none
+};
+
+// Reads the arguments that follow the program name. Options are long
+// options only; a value follows as the next argument or after "=".
+ParsedOptions ParseProgramOptions(std::span<const std::string_view> arguments);
+
+// "Usage: kvr-app [--output-dir DIR] ...", one line without a line end.
+std::string UsageLine();
+std::string HelpText();
+std::string VersionText();
+
+// Reads argv and answers --help and --version on standard output and a
+// mistake on standard error. Returns the exit status when the program ends
+// here, nullopt when it goes on with options.
+std::optional<int> TakeProgramOptions(int argc, const char* const argv[], ProgramOptions& options);

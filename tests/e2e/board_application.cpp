@@ -1,0 +1,50 @@
+#include "e2e/board_application.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+ScratchDirectory::ScratchDirectory() {
+  std::string pattern = (fs::temp_directory_path() / "kvr-app-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+}
+
+ScratchDirectory::~ScratchDirectory() {
+  std::error_code ignored;
+  if (!path.empty()) fs::remove_all(path, ignored);
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> FileNames(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool TypeBoardApplication(PtySession& session, std::string_view handle, std::string_view abbreviation,
+                          int timeoutMs) {
+  if (!session.WaitForText("board application", timeoutMs)) return false;
+  session.Settle();
+  session.Send(ptykeys::kDown);
+  session.Send(ptykeys::kEnter);
+  if (!session.WaitForText("SysOp General Info", timeoutMs)) return false;
+  session.Settle();
+  session.Send(handle);
+  session.Send(ptykeys::kEnter);
+  session.Send(abbreviation);
+  session.Send(ptykeys::kEnter);
+  session.Settle();
+  for (int page = 1; page <= 4; ++page) {
+    session.Send(ptykeys::kPgDn);
+    session.Settle(300, timeoutMs);
+  }
+  return true;
+}

@@ -1,0 +1,95 @@
+// The built program's command line: what it prints, on which stream, with
+// which exit status, all before a terminal is needed; and a whole run that
+// writes its file into the directory --output-dir names.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "e2e/board_application.h"
+#include "e2e/plain_run.h"
+
+namespace {
+
+struct CommandCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  int status;
+  std::string firstOutputLine;  // a pattern; empty: nothing on standard output
+  std::string errors;           // a pattern for all of standard error
+};
+
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandLine : public ::testing::TestWithParam<CommandCase> {};
+
+// Standard input is not a terminal, so a run that reached the terminal
+// would say so instead.
+TEST_P(CommandLine, AnswersWithoutATerminal) {
+  const CommandCase& c = GetParam();
+  const PlainRun run = RunPlain(c.arguments);
+  EXPECT_EQ(run.status, c.status);
+  if (c.firstOutputLine.empty()) {
+    EXPECT_EQ(run.output, "");
+  } else {
+    EXPECT_TRUE(std::regex_match(run.output.substr(0, run.output.find('\n') + 1), std::regex(c.firstOutputLine)))
+        << run.output;
+  }
+  EXPECT_TRUE(std::regex_match(run.errors, std::regex(c.errors))) << run.errors;
+}
+
+const std::string kUsage = "Usage: kvr-app \\[--output-dir DIR\\][^\n]*\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLine,
+    ::testing::Values(
+        CommandCase{"Help", {"--help"}, 0, kUsage, ""},
+        CommandCase{"Version",
+                    {"--version"}, 0,
+                    "kvr-app " KVR_PROJECT_VERSION "( \\(git [0-9a-f]{12}(-modified)?\\))?\n", ""},
+        CommandCase{"UnknownOption", {"--colour"}, 2, "", "kvr-app: unknown option '--colour'\n" + kUsage},
+        CommandCase{"MissingValue",
+                    {"--output-dir"}, 2, "",
+                    "kvr-app: option '--output-dir' needs a value: --output-dir DIR\n" + kUsage},
+        CommandCase{"StrayArgument", {"--help", "board"}, 2, "", "kvr-app: unexpected argument 'board'\n" + kUsage},
+        CommandCase{"MissingDirectory",
+                    {"--output-dir", "/proc/kvr-app-no-such-directory"}, 2, "",
+                    "kvr-app: output directory '/proc/kvr-app-no-such-directory': No such file or directory\n"},
+        CommandCase{"NotADirectory",
+                    {"--output-dir=/dev/null"}, 2, "",
+                    "kvr-app: output directory '/dev/null': Not a directory\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, HelpNamesTheKeysTheFileAndTheFailureStatuses) {
+  const std::string help = RunPlain({"--help"}).output;
+  for (const char* part : {"--output-dir DIR", "--version", "Tab, Shift-Tab", "PgDn, PgUp", "Esc",
+                           "<abbrev>-kvr.app", "  2   ", "  61  Disk full", "  75  Path/File access error"}) {
+    EXPECT_NE(help.find(part), std::string::npos) << part;
+  }
+}
+
+TEST(CommandLine, OutputDirectoryTakesTheApplicationFile) {
+  ScratchDirectory start;
+  ASSERT_FALSE(start.path.empty());
+  std::filesystem::create_directory(start.path / "out");
+  PtyOptions options;
+  options.workingDirectory = start.path.string();
+  options.arguments = {"--output-dir=out"};  // relative to where the program starts
+  PtySession session(options);
+  ASSERT_TRUE(TypeBoardApplication(session, "Tal", "OD")) << session.Screen();
+  ASSERT_TRUE(session.WaitForText("Press enter...", 20000)) << session.Screen();
+  session.Send(ptykeys::kEnter);
+  ASSERT_TRUE(session.WaitForText("->  apply@kolvar.example  <-", 20000)) << session.Screen();
+  ASSERT_TRUE(session.WaitFor([&] { return session.Text(20, 1, 14) == "Press enter..."; }, 20000))
+      << session.Screen();
+  session.Send(ptykeys::kEnter);
+  const auto end = session.WaitExit(20000);
+  ASSERT_TRUE(end.has_value());
+  EXPECT_TRUE(end->exited);
+  EXPECT_EQ(end->status, 0);
+
+  EXPECT_EQ(FileNames(start.path), std::vector<std::string>{"out"});
+  EXPECT_EQ(FileNames(start.path / "out"), std::vector<std::string>{"od-kvr.app"});
+  EXPECT_NE(ReadFile(start.path / "out" / "od-kvr.app").find("\r\n  2-letter abbrev: OD\r\n"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+#include "program_options.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <utility>
+#include <vector>
+
+namespace {
+
+ProgramOptions Options(bool showHelp, bool showVersion, std::string outputDirectory) {
+  ProgramOptions options;
+  options.showHelp = showHelp;
+  options.showVersion = showVersion;
+  options.outputDirectory = std::move(outputDirectory);
+  return options;
+}
+
+struct GoodCase {
+  const char* name;
+  std::vector<std::string_view> arguments;
+  ProgramOptions options;
+};
+
+void PrintTo(const GoodCase& c, std::ostream* os) { *os << c.name; }
+
+class ParseGoodLines : public ::testing::TestWithParam<GoodCase> {};
+
+TEST_P(ParseGoodLines, FillTheOptions) {
+  const GoodCase& c = GetParam();
+  const ParsedOptions parsed = ParseProgramOptions(c.arguments);
+  EXPECT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.options.showHelp, c.options.showHelp);
+  EXPECT_EQ(parsed.options.showVersion, c.options.showVersion);
+  EXPECT_EQ(parsed.options.outputDirectory, c.options.outputDirectory);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, ParseGoodLines,
+    ::testing::Values(
+        GoodCase{"NoArguments", {}, Options(false, false, "")},
+        GoodCase{"HelpAndVersion", {"--version", "--help"}, Options(true, true, "")},
+        GoodCase{"DirectoryAsNextArgument", {"--output-dir", "out"}, Options(false, false, "out")},
+        GoodCase{"DirectoryAfterEquals", {"--output-dir=a=b"}, Options(false, false, "a=b")},
+        GoodCase{"LastDirectoryWins", {"--output-dir=a", "--output-dir", "b"}, Options(false, false, "b")},
+        GoodCase{"ValueThatLooksLikeAnOption", {"--output-dir", "--help"}, Options(false, false, "--help")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BadCase {
+  const char* name;
+  std::vector<std::string_view> arguments;
+  std::string error;
+};
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
+class ParseBadLines : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(ParseBadLines, NameTheFirstMistake) {
+  EXPECT_EQ(ParseProgramOptions(GetParam().arguments).error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, ParseBadLines,
+    ::testing::Values(
+        BadCase{"UnknownLongOption", {"--bogus=1"}, "unknown option '--bogus'"},
+        BadCase{"ShortOption", {"-h"}, "unknown option '-h'"},
+        BadCase{"BareArgument", {"out"}, "unexpected argument 'out'"},
+        BadCase{"SingleDash", {"-"}, "unexpected argument '-'"},
+        BadCase{"MissingValueAtTheEnd", {"--output-dir"}, "option '--output-dir' needs a value: --output-dir DIR"},
+        BadCase{"EmptyValue", {"--output-dir="}, "option '--output-dir' needs a value: --output-dir DIR"},
+        BadCase{"ValueForAFlag", {"--version=2"}, "option '--version' takes no value"},
+        // A mistake is reported even beside --help.
+        BadCase{"MistakeWinsOverHelp", {"--help", "--bogus", "x"}, "unknown option '--bogus'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The help is read in an 80-column terminal.
+TEST(ProgramOptions, HelpAndUsageFitEightyColumns) {
+  std::istringstream lines(HelpText());
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
+  EXPECT_LE(UsageLine().size(), 79u);
+}
+
+}  // namespace
