@@ -155,14 +155,24 @@ size_t OpenStringStart(std::string_view bytes) {
 }
 }  // namespace
 
-// libvterm (0.1) loses its way in a string that arrives in two writes, so a
-// string still open at the end of the bytes waits for the rest of it.
+// libvterm (0.1) loses the answer to a string that arrives in two writes,
+// so a string still open at the end of the bytes waits for the rest of it.
 void EmulatedTerminal::Feed(std::string_view bytes) {
   std::string joined = std::move(heldBack_);
   heldBack_.clear();
   joined.append(bytes);
   const size_t open = OpenStringStart(joined);
-  const size_t complete = open == std::string_view::npos ? joined.size() : open;
+  size_t complete = open == std::string_view::npos ? joined.size() : open;
+  // Nor does it take a UTF-8 character cut in two: its start waits too.
+  for (size_t back = 1; back <= 3 && back <= complete; ++back) {
+    const auto byte = static_cast<uint8_t>(joined[complete - back]);
+    if (byte < 0x80) break;
+    if (byte >= 0xC0) {
+      const size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+      if (length > back) complete -= back;
+      break;
+    }
+  }
   heldBack_ = joined.substr(complete);
   vterm_input_write(vterm_, joined.data(), complete);
 }
