@@ -1,6 +1,9 @@
 #include "platform/terminal_output.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
 
 #include "platform/cp437.h"
 #include "platform/vga.h"
@@ -235,7 +238,14 @@ const std::vector<Frame>& SessionFrames() {
     press(keys::kPgDn);
     press(keys::kPgDn);
     press(keys::kPgDn);  // complete: the closing pages
+    // The application file goes into the current directory: a scratch one.
+    const std::filesystem::path home = std::filesystem::current_path();
+    std::string scratch = (std::filesystem::temp_directory_path() / "kvr-app-render-XXXXXX").string();
+    if (mkdtemp(scratch.data()) == nullptr) return std::vector<Frame>{};
+    std::filesystem::current_path(scratch);
     RunHeadless(platform, [] { RunMainLoop(); });
+    std::filesystem::current_path(home);
+    std::filesystem::remove_all(scratch);
     return platform.frames;
   }();
   return frames;
