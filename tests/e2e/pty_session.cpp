@@ -30,7 +30,9 @@ PtySession::PtySession(const PtyOptions& options)
     : terminal_(options.rows, options.columns),
       rows_(options.rows),
       columns_(options.columns),
-      cp437Output_(options.cp437Output) {
+      cp437Output_(options.cp437Output),
+      readBytesPerSecond_(options.readBytesPerSecond) {
+  terminal_.answersPaletteQueries = options.answersPaletteQueries;
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows_);
   size.ws_col = static_cast<unsigned short>(columns_);
@@ -114,6 +116,17 @@ void PtySession::Pump(int timeoutMs) {
   while (!eof_) {
     const int64_t left = deadline - NowMs();
     if (left <= 0) break;
+    size_t allowed = 65536;
+    if (readBytesPerSecond_ > 0) {
+      // A slow link: only as many bytes as the rate allows by now.
+      if (readStartMs_ == 0) readStartMs_ = NowMs();
+      const int64_t due = (NowMs() - readStartMs_) * readBytesPerSecond_ / 1000 - bytesRead_;
+      if (due <= 0) {
+        usleep(static_cast<useconds_t>(std::min<int64_t>(left, 5) * 1000));
+        continue;
+      }
+      allowed = static_cast<size_t>(std::min<int64_t>(due, 1024));
+    }
     pollfd fd{master_, POLLIN, 0};
     const int ready = poll(&fd, 1, static_cast<int>(left));
     if (ready <= 0) {
@@ -121,7 +134,8 @@ void PtySession::Pump(int timeoutMs) {
       break;
     }
     char buffer[65536];
-    const ssize_t got = read(master_, buffer, sizeof buffer);
+    const ssize_t got = read(master_, buffer, allowed);
+    if (got > 0) bytesRead_ += got;
     if (got > 0) {
       Feed(buffer, static_cast<size_t>(got));
     } else if (got < 0 && errno == EINTR) {
@@ -204,6 +218,22 @@ std::optional<PtyExit> PtySession::WaitExit(int timeoutMs) {
     if (eof_) usleep(1000);
   }
   Pump(50);  // the last bytes, if any are still buffered
+  return exit_;
+}
+
+std::optional<PtyExit> PtySession::WaitExitWithoutReading(int timeoutMs) {
+  const int64_t deadline = NowMs() + timeoutMs;
+  while (!reaped_) {
+    int status = 0;
+    if (wait4(pid_, &status, WNOHANG, &usage_) == pid_) {
+      reaped_ = true;
+      exit_.exited = WIFEXITED(status);
+      exit_.status = WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status);
+      break;
+    }
+    if (NowMs() >= deadline) return std::nullopt;
+    usleep(5000);
+  }
   return exit_;
 }
 

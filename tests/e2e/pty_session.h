@@ -33,6 +33,11 @@ struct PtyOptions {
   // The program writes code page 437 bytes, as a door does: the screen
   // shows them as a code page 437 terminal would. Output() stays raw.
   bool cp437Output = false;
+  // The emulated terminal answers palette queries (OSC 4), as xterm does.
+  bool answersPaletteQueries = false;
+  // Reads the program's output no faster than this (0: as fast as it
+  // comes), as a slow link would.
+  int readBytesPerSecond = 0;
 };
 
 struct PtyColour {
@@ -74,12 +79,19 @@ class PtySession {
   int CursorColumn() const { return terminal_.CursorColumn(); }
   bool CursorVisible() const { return terminal_.cursorVisible; }
   int CursorShape() const { return terminal_.cursorShape; }  // libvterm's: 1 block, 2 underline, 3 bar
+  // Palette entries 0-15 the program set (OSC 4) since it last gave the
+  // palette back (OSC 104), and how often it gave it back.
+  int PaletteEntriesChanged() const { return terminal_.paletteEntriesChanged; }
+  int PaletteResets() const { return terminal_.paletteResets; }
 
   // Everything the program wrote, as bytes.
   const std::string& Output() const { return output_; }
 
   // Waits for the program to end; nullopt if it has not within the time.
   std::optional<PtyExit> WaitExit(int timeoutMs = 5000);
+  // The same without reading anything the program writes meanwhile, as a
+  // terminal that stopped reading.
+  std::optional<PtyExit> WaitExitWithoutReading(int timeoutMs = 5000);
   // What the program used (processor time, peak memory), once it has ended.
   const rusage& Usage() const { return usage_; }
   void Signal(int signalNumber);
@@ -105,6 +117,9 @@ class PtySession {
   int rows_ = 25;
   int columns_ = 80;
   bool cp437Output_ = false;
+  int readBytesPerSecond_ = 0;
+  int64_t readStartMs_ = 0;  // when the rate-limited reading began
+  int64_t bytesRead_ = 0;
   std::string output_;
   termios modesAtStart_{};
 };

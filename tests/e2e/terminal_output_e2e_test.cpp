@@ -1,0 +1,153 @@
+// The real program's output as a terminal receives it: the palette path
+// where the terminal answers palette queries and the user's palette given
+// back on every way out, frames dropped for a slow reader with the last one
+// exact, and a terminal that stops reading unable to hold the program.
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "e2e/pty_session.h"
+
+namespace {
+
+const char* const kKeyHelp = "user cursor keys to select option - enter to accept - esc to quit";
+constexpr PtyColour kWhite{255, 255, 255};
+constexpr PtyColour kCyan{0, 170, 170};
+constexpr PtyColour kDarkGrey{85, 85, 85};
+constexpr PtyColour kBlack{0, 0, 0};
+constexpr PtyColour kGreen{0, 170, 0};
+
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// The main screen at full colour with the given item highlighted: the bar,
+// the other items and the logo's underline in their own colours.
+bool MenuShownExactly(const PtySession& session, int item) {
+  for (int i = 1; i <= 4; ++i) {
+    const int row = 16 + i;
+    const PtyColour background = i == item ? kCyan : kBlack;
+    if (session.Background(row, 26) != background || session.Background(row, 53) != background) return false;
+    if (session.Foreground(row, 38) != (i == item ? kWhite : kDarkGrey) && session.CharAt(row, 38) != U' ') return false;
+  }
+  return session.Foreground(13, 3) == kGreen && session.Screen().find(kKeyHelp) != std::string::npos;
+}
+
+bool WaitForMenu(PtySession& session, int item = 1, int timeoutMs = 10000) {
+  return session.WaitFor([&] { return MenuShownExactly(session, item); }, timeoutMs);
+}
+
+size_t Count(const std::string& text, std::string_view part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+enum class WayOut { kEnd, kTerm, kSegv, kStopAndContinue };
+
+struct WayOutCase {
+  const char* name;
+  WayOut way;
+};
+
+void PrintTo(const WayOutCase& c, std::ostream* os) { *os << c.name; }
+
+class PaletteWayOut : public ::testing::TestWithParam<WayOutCase> {};
+
+// Where the terminal answers a palette query, the program sets its 16
+// colours in the terminal's palette and fades with them; every way out
+// gives the user's palette back.
+TEST_P(PaletteWayOut, GivesTheUsersPaletteBack) {
+  rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  PtyOptions options;
+  options.answersPaletteQueries = true;
+  PtySession session(options);
+  ASSERT_TRUE(WaitForMenu(session)) << session.Screen();
+  EXPECT_GT(session.PaletteEntriesChanged(), 0);
+  EXPECT_EQ(session.Output().find("38;2;"), std::string::npos) << "no 24-bit colour on the palette path";
+
+  switch (GetParam().way) {
+    case WayOut::kEnd:
+      session.Send("\x1b");
+      break;
+    case WayOut::kTerm:
+      session.Signal(SIGTERM);
+      break;
+    case WayOut::kSegv:
+      session.Signal(SIGSEGV);
+      break;
+    case WayOut::kStopAndContinue: {
+      session.Signal(SIGTSTP);
+      ASSERT_TRUE(session.WaitFor([&] { return session.PaletteResets() == 1; })) << "given back on the stop";
+      session.Signal(SIGCONT);
+      ASSERT_TRUE(session.WaitFor([&] { return session.PaletteEntriesChanged() > 0 && MenuShownExactly(session, 1); }))
+          << "set again on continuing";
+      session.Send("\x1b");
+      break;
+    }
+  }
+  const auto end = session.WaitExit(10000);
+  ASSERT_TRUE(end.has_value());
+  EXPECT_GE(session.PaletteResets(), 1);
+  EXPECT_EQ(session.PaletteEntriesChanged(), 0) << "nothing set after the palette was given back";
+  EXPECT_TRUE(SameModes(session.ModesNow(), session.ModesAtStart()));
+  EXPECT_TRUE(session.CursorVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, PaletteWayOut,
+                         ::testing::Values(WayOutCase{"End", WayOut::kEnd}, WayOutCase{"Term", WayOut::kTerm},
+                                           WayOutCase{"Segv", WayOut::kSegv},
+                                           WayOutCase{"StopAndContinue", WayOut::kStopAndContinue}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A terminal read at a modem's pace: start-up cannot send its 128 fade
+// frames, so frames are dropped, but keys typed during the fades all count
+// and the screen ends exactly as it should.
+TEST(SlowReader, FramesAreDroppedAndTheLastIsExact) {
+  PtyOptions options;
+  options.readBytesPerSecond = 7000;
+  PtySession session(options);
+  session.Pump(300);
+  session.Send("\x1b[B");
+  session.Pump(300);
+  session.Send("\x1b[B");
+  ASSERT_TRUE(WaitForMenu(session, 3, 30000)) << session.Screen();
+  session.Settle(500, 10000);
+  EXPECT_TRUE(MenuShownExactly(session, 3)) << session.Screen();
+  // Each frame that went out asked for a status report after it.
+  const size_t frames = Count(session.Output(), "\x1b[5n") - 1;
+  EXPECT_LT(frames, 64u) << "start-up presents 129 frames";
+  EXPECT_GT(frames, 2u);
+}
+
+// A terminal that stops reading (a frozen emulator, a stalled link) fills
+// the pseudo-terminal's buffer; an end signal still ends the program at
+// once, with the terminal's modes given back.
+TEST(StalledReader, EndSignalStillEndsTheProgram) {
+  PtySession session;
+  ASSERT_TRUE(WaitForMenu(session)) << session.Screen();
+  session.Send("\x1b[B\r");
+  ASSERT_TRUE(session.WaitForText("SysOp General Info", 10000)) << session.Screen();
+  session.Settle();
+  // From here on nothing is read. The page slides write far more than the
+  // buffer holds once the unanswered status reports are given up on.
+  for (int i = 0; i < 6; ++i) session.Send("\x1b[6~\x1b[5~");
+  usleep(6000000);
+  const auto sent = std::chrono::steady_clock::now();
+  session.Signal(SIGTERM);
+  const auto end = session.WaitExitWithoutReading(10000);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+  ASSERT_TRUE(end.has_value()) << "still running " << took.count() << " ms after SIGTERM";
+  EXPECT_FALSE(end->exited);
+  EXPECT_EQ(end->status, SIGTERM);
+  RecordProperty("ms_to_end", static_cast<int>(took.count()));
+  EXPECT_TRUE(SameModes(session.ModesNow(), session.ModesAtStart()));
+}
+
+}  // namespace
