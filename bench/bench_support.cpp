@@ -24,30 +24,26 @@ TerminalTraffic MeasureTraffic(HeadlessPlatform& platform, TerminalScreen screen
   FramePacing pacing;
   Frame held;
   bool holding = false;
+  int64_t heldSince = 0;
   const auto send = [&](const Frame& frame, int64_t at) {
     const std::string bytes = RenderFrame(screen, frame);
     traffic.frames.push_back({at, static_cast<int64_t>(bytes.size())});
     if (!bytes.empty()) FrameSent(pacing, at);
   };
-  // A held frame goes out at the start of the next refresh, as the terminal
-  // platform wakes for it; a newer frame presented before then replaces it.
+  // A held frame goes out at the start of the refresh after the one it was
+  // presented in, as the terminal platform wakes for it; a newer frame
+  // presented before then replaces it.
   const auto sendHeldBy = [&](int64_t now) {
-    if (!holding) return;
-    const int64_t due = NextFrameChance(pacing, 0, false);
-    if (due > now) return;
-    send(held, due);
+    if (!holding || FrameDue(heldSince) > now) return;
+    send(held, FrameDue(heldSince));
     holding = false;
   };
   platform.onPresent = [&](const Frame& frame) {
     const int64_t now = platform.nowMicros;
     sendHeldBy(now);
-    if (MaySendFrame(pacing, now, false)) {
-      holding = false;
-      send(frame, now);
-    } else {
-      held = frame;
-      holding = true;
-    }
+    if (!holding) heldSince = now;
+    held = frame;
+    holding = true;
     traffic.lastFrame = frame;
   };
   RunHeadless(platform, body);
@@ -64,9 +60,14 @@ TerminalScreen FreshTerminal(ColourDepth depth) {
 
 TerminalScreen FreshTerminal(const TerminalFeatures& features) { return NewTerminalScreen(features); }
 
-TerminalFeatures XtermFeatures(ColourDepth depth) {
+TerminalFeatures Plain(ColourDepth depth) {
   TerminalFeatures features;
   features.depth = depth;
+  return features;
+}
+
+TerminalFeatures XtermFeatures(ColourDepth depth) {
+  TerminalFeatures features = Plain(depth);
   if (depth == ColourDepth::kIndexed16) features.palette = PaletteControl::kXterm;
   features.repeatCharacter = true;
   features.editCharacters = true;

@@ -41,6 +41,8 @@ TerminalTraffic MeasureTraffic(HeadlessPlatform& platform, TerminalScreen screen
 TerminalScreen FreshTerminal(ColourDepth depth);
 TerminalScreen FreshTerminal(const TerminalFeatures& features);
 
+// A terminal that answered none of the start-up questions.
+TerminalFeatures Plain(ColourDepth depth);
 // The features xterm's answers give: REP, insert/delete character, the
 // user's cursor style; with its palette answer the indexed palette path.
 TerminalFeatures XtermFeatures(ColourDepth depth);

@@ -13,13 +13,13 @@ namespace {
 // Characters the board's first page types: its nine lines with the stem "ab".
 constexpr int kBoardFirstPageCharacters = 48 + 77 + 30 + 0 + 40 + 72 + 55 + 0 + 14;
 
-void BoardFirstPageBytes(benchmark::State& state, ColourDepth depth) {
+void BoardFirstPageBytes(benchmark::State& state, const TerminalFeatures& features) {
   TerminalTraffic traffic;
   for (auto _ : state) {
     HeadlessPlatform platform;
     // The first frame draws the whole screen on the fresh terminal; the
     // typing is what follows it.
-    traffic = MeasureTraffic(platform, FreshTerminal(depth), [] {
+    traffic = MeasureTraffic(platform, FreshTerminal(features), [] {
       PresentFrame();
       ShowBoardClosing("ab");
     });
@@ -29,7 +29,9 @@ void BoardFirstPageBytes(benchmark::State& state, ColourDepth depth) {
   state.counters["frames_that_wrote"] = static_cast<double>(FramesWithBytesBetween(traffic) - 1);
   state.counters["bytes_per_typed_character"] = static_cast<double>(bytes) / kBoardFirstPageCharacters;
 }
-BENCHMARK_CAPTURE(BoardFirstPageBytes, TrueColour, ColourDepth::kTrueColour);
-BENCHMARK_CAPTURE(BoardFirstPageBytes, Palette256, ColourDepth::kPalette256);
+BENCHMARK_CAPTURE(BoardFirstPageBytes, TrueColour, Plain(ColourDepth::kTrueColour));
+BENCHMARK_CAPTURE(BoardFirstPageBytes, XtermTrueColour, XtermFeatures(ColourDepth::kTrueColour));
+BENCHMARK_CAPTURE(BoardFirstPageBytes, XtermPalette, XtermFeatures(ColourDepth::kIndexed16));
+BENCHMARK_CAPTURE(BoardFirstPageBytes, Palette256, Plain(ColourDepth::kPalette256));
 
 }  // namespace

@@ -26,12 +26,12 @@ struct FadeFigures {
 
 // The main screen fully shown, then faded out and back in. Only the fade-out
 // is timed; every frame is rendered for a terminal of the given kind.
-void MainScreenFade(benchmark::State& state, ColourDepth depth, Repaint repaint) {
+void MainScreenFade(benchmark::State& state, const TerminalFeatures& features, Repaint repaint) {
   FadeFigures figures;
   for (auto _ : state) {
     state.PauseTiming();
     HeadlessPlatform platform;
-    TerminalScreen screen = FreshTerminal(depth);
+    TerminalScreen screen = FreshTerminal(features);
     std::vector<PresentedBytes> frames;
     platform.onPresent = [&](const Frame& frame) {
       if (repaint == Repaint::kWholeScreen) ForgetTerminalScreen(screen);
@@ -68,9 +68,11 @@ void MainScreenFade(benchmark::State& state, ColourDepth depth, Repaint repaint)
   state.counters["fade_virtual_ms"] = static_cast<double>(figures.virtualMicros) / 1000.0;
 }
 
-BENCHMARK_CAPTURE(MainScreenFade, TrueColour, ColourDepth::kTrueColour, Repaint::kChangedCells);
-BENCHMARK_CAPTURE(MainScreenFade, TrueColourNaive, ColourDepth::kTrueColour, Repaint::kWholeScreen);
-BENCHMARK_CAPTURE(MainScreenFade, Palette256, ColourDepth::kPalette256, Repaint::kChangedCells);
-BENCHMARK_CAPTURE(MainScreenFade, Palette256Naive, ColourDepth::kPalette256, Repaint::kWholeScreen);
+BENCHMARK_CAPTURE(MainScreenFade, TrueColour, Plain(ColourDepth::kTrueColour), Repaint::kChangedCells);
+BENCHMARK_CAPTURE(MainScreenFade, XtermTrueColour, XtermFeatures(ColourDepth::kTrueColour), Repaint::kChangedCells);
+BENCHMARK_CAPTURE(MainScreenFade, XtermPalette, XtermFeatures(ColourDepth::kIndexed16), Repaint::kChangedCells);
+BENCHMARK_CAPTURE(MainScreenFade, TrueColourNaive, Plain(ColourDepth::kTrueColour), Repaint::kWholeScreen);
+BENCHMARK_CAPTURE(MainScreenFade, Palette256, Plain(ColourDepth::kPalette256), Repaint::kChangedCells);
+BENCHMARK_CAPTURE(MainScreenFade, Palette256Naive, Plain(ColourDepth::kPalette256), Repaint::kWholeScreen);
 
 }  // namespace

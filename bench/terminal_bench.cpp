@@ -18,33 +18,37 @@ namespace {
 
 constexpr int64_t kMenuMoveAtMicros = 10000000;  // long after the main screen has faded in
 
-void MainScreenBytes(benchmark::State& state, ColourDepth depth) {
+void MainScreenBytes(benchmark::State& state, const TerminalFeatures& features) {
   TerminalTraffic traffic;
   for (auto _ : state) {
     HeadlessPlatform platform;
-    traffic = MeasureTraffic(platform, FreshTerminal(depth), [] { RunMainLoop(); });
+    traffic = MeasureTraffic(platform, FreshTerminal(features), [] { RunMainLoop(); });
   }
-  TerminalScreen fresh = FreshTerminal(depth);
+  TerminalScreen fresh = FreshTerminal(features);
   state.counters["start_to_menu_bytes"] = static_cast<double>(BytesBetween(traffic));
   state.counters["start_to_menu_frames"] = static_cast<double>(traffic.frames.size());
   state.counters["frames_that_wrote"] = static_cast<double>(FramesWithBytesBetween(traffic));
   state.counters["menu_screen_from_scratch_bytes"] = static_cast<double>(RenderFrame(fresh, traffic.lastFrame).size());
 }
-BENCHMARK_CAPTURE(MainScreenBytes, TrueColour, ColourDepth::kTrueColour);
-BENCHMARK_CAPTURE(MainScreenBytes, Palette256, ColourDepth::kPalette256);
+BENCHMARK_CAPTURE(MainScreenBytes, TrueColour, Plain(ColourDepth::kTrueColour));
+BENCHMARK_CAPTURE(MainScreenBytes, XtermTrueColour, XtermFeatures(ColourDepth::kTrueColour));
+BENCHMARK_CAPTURE(MainScreenBytes, XtermPalette, XtermFeatures(ColourDepth::kIndexed16));
+BENCHMARK_CAPTURE(MainScreenBytes, Palette256, Plain(ColourDepth::kPalette256));
 
-void MenuMoveBytes(benchmark::State& state, ColourDepth depth) {
+void MenuMoveBytes(benchmark::State& state, const TerminalFeatures& features) {
   TerminalTraffic traffic;
   for (auto _ : state) {
     HeadlessPlatform platform;
     platform.PressAt(kMenuMoveAtMicros, keys::kDown);
-    traffic = MeasureTraffic(platform, FreshTerminal(depth), [] { RunMainLoop(); });
+    traffic = MeasureTraffic(platform, FreshTerminal(features), [] { RunMainLoop(); });
   }
   state.counters["menu_move_bytes"] = static_cast<double>(BytesBetween(traffic, kMenuMoveAtMicros));
   state.counters["menu_move_frames"] = static_cast<double>(FramesWithBytesBetween(traffic, kMenuMoveAtMicros));
 }
-BENCHMARK_CAPTURE(MenuMoveBytes, TrueColour, ColourDepth::kTrueColour);
-BENCHMARK_CAPTURE(MenuMoveBytes, Palette256, ColourDepth::kPalette256);
+BENCHMARK_CAPTURE(MenuMoveBytes, TrueColour, Plain(ColourDepth::kTrueColour));
+BENCHMARK_CAPTURE(MenuMoveBytes, XtermTrueColour, XtermFeatures(ColourDepth::kTrueColour));
+BENCHMARK_CAPTURE(MenuMoveBytes, XtermPalette, XtermFeatures(ColourDepth::kIndexed16));
+BENCHMARK_CAPTURE(MenuMoveBytes, Palette256, Plain(ColourDepth::kPalette256));
 
 // Processor time the process has used, in nanoseconds.
 int64_t CpuNanos(pid_t pid) {

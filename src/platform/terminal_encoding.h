@@ -19,6 +19,14 @@ inline constexpr char32_t kFullBlock = U'\u2588';
 // A blank shows no foreground: only its background matters.
 bool HasNoForeground(char32_t glyph);
 
+// The cell shows what is wanted: the same glyph in the colours that show,
+// or for blanks and block glyphs the same colours in the same places.
+bool LooksSame(const CellLook& shown, const CellLook& wanted);
+// The ways a look can be drawn (at most two): itself, or for blanks and
+// block glyphs the glyphs and colours that give the same picture. A colour
+// that does not matter is kAnyColour.
+int Renditions(const CellLook& wanted, const TerminalFeatures& features, CellLook out[2]);
+
 void AppendNumber(std::string& out, int value);
 
 // The glyph as the terminal's character set writes it. Code page 437's

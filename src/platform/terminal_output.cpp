@@ -80,9 +80,10 @@ CellLook LookOf(const TerminalFeatures& features, uint8_t character, uint8_t att
   look.foreground = codes.foreground[attribute & 0x0F];
   look.background = codes.background[(attribute >> 4) & 0x07];
   look.blink = (attribute & 0x80) != 0 ? 1 : 0;
-  if (look.glyph == kFullBlock) {
+  if (look.glyph == kFullBlock && look.blink == 0) {
     // A block glyph need not fill its cell to the last pixel row: with the
-    // background in its own colour no seam shows.
+    // background in its own colour no seam shows. (A blinking one keeps its
+    // background: that is what shows when it blinks off.)
     look.background = CanBeBackground(features, look.foreground) ? look.foreground : kAnyColour;
   } else if (look.foreground == look.background) {
     // A glyph in the colour of its background cannot be seen.
@@ -90,25 +91,6 @@ CellLook LookOf(const TerminalFeatures& features, uint8_t character, uint8_t att
     look.blink = 0;
   }
   return look;
-}
-
-bool LooksSame(const CellLook& shown, const CellLook& wanted) {
-  // A block on its own colour looks like a blank on it (the terminal wiped
-  // in black holds the blocks of a black screen).
-  if (wanted.glyph == kFullBlock && wanted.background == wanted.foreground && HasNoForeground(shown.glyph)) {
-    return shown.background == wanted.background;
-  }
-  if (shown.glyph != wanted.glyph) return false;
-  if (wanted.background != kAnyColour && shown.background != wanted.background) return false;
-  if (!HasNoForeground(wanted.glyph) && (shown.foreground != wanted.foreground || shown.blink != wanted.blink)) {
-    return false;
-  }
-  return true;
-}
-
-// Writing the glyph with the pen as it stands gives the look.
-bool PenDraws(const TerminalScreen& screen, const CellLook& look) {
-  return LooksSame(CellLook{look.glyph, screen.pen.foreground, screen.pen.background, screen.pen.blink}, look);
 }
 
 CellLook& Shown(TerminalScreen& screen, int row, int column) {
@@ -188,7 +170,7 @@ std::string Step(int count, char final) {
 // terminal with delete or insert character, and only what came in is drawn.
 void ShiftRow(std::string& out, TerminalScreen& screen, const Looks& wanted, int row) {
   const int staying = Matches(screen, wanted, row, 0);
-  if (staying == kScreenColumns) return;
+  if (kScreenColumns - staying < kShiftPaysFrom) return;
   int best = 0, bestCount = staying;
   for (int distance = 1; distance <= kWidestShift; ++distance) {
     for (int shift : {distance, -distance}) {
@@ -224,6 +206,74 @@ void ShiftRow(std::string& out, TerminalScreen& screen, const Looks& wanted, int
   }
 }
 
+// The bytes the pen needs to draw the look, and the glyph's; the pen is
+// left as it was.
+size_t DrawCost(TerminalScreen& screen, const CellLook& look) {
+  const CellLook pen = screen.pen;
+  const bool bold = screen.bold;
+  std::string sgr;
+  AppendPen(sgr, screen, look);
+  screen.pen = pen;
+  screen.bold = bold;
+  return sgr.size() + GlyphLength(look.glyph, screen.features.charset);
+}
+
+// The way of drawing the look that costs least with the pen as it stands;
+// of two alike, the one that leaves a pen the next look needs no change of.
+CellLook ChooseRendition(TerminalScreen& screen, const CellLook& look, const CellLook* next) {
+  CellLook ways[2];
+  const int count = Renditions(look, screen.features, ways);
+  int best = 0;
+  size_t bestCost = DrawCost(screen, ways[0]);
+  for (int i = 1; i < count; ++i) {
+    const size_t cost = DrawCost(screen, ways[i]);
+    if (cost < bestCost) {
+      best = i;
+      bestCost = cost;
+    } else if (cost == bestCost && next != nullptr) {
+      // Which of the two leaves the pen ready for the next cell?
+      const auto readyAfter = [&](const CellLook& way) {
+        const CellLook pen = screen.pen;
+        const bool bold = screen.bold;
+        std::string ignored;
+        AppendPen(ignored, screen, way);
+        CellLook nextWays[2];
+        const int nextCount = Renditions(*next, screen.features, nextWays);
+        bool ready = false;
+        for (int j = 0; j < nextCount && !ready; ++j) {
+          ready = DrawCost(screen, nextWays[j]) == GlyphLength(nextWays[j].glyph, screen.features.charset);
+        }
+        screen.pen = pen;
+        screen.bold = bold;
+        return ready;
+      };
+      if (readyAfter(ways[i]) && !readyAfter(ways[best])) best = i;
+    }
+  }
+  return ways[best];
+}
+
+// A way of drawing the look with this glyph and the pen as it stands, if
+// there is one.
+bool DrawsWithPen(TerminalScreen& screen, const CellLook& look, char32_t glyph, CellLook& way) {
+  CellLook ways[2];
+  const int count = Renditions(look, screen.features, ways);
+  for (int i = 0; i < count; ++i) {
+    if (ways[i].glyph == glyph && DrawCost(screen, ways[i]) == GlyphLength(glyph, screen.features.charset)) {
+      way = ways[i];
+      return true;
+    }
+  }
+  return false;
+}
+
+// Draws one cell at the cursor as it stands.
+void DrawCell(std::string& out, TerminalScreen& screen, const CellLook& way, int row, int column) {
+  AppendPen(out, screen, way);
+  AppendGlyph(out, way.glyph, screen.features.charset);
+  Shown(screen, row, column) = CellLook{way.glyph, screen.pen.foreground, screen.pen.background, screen.pen.blink};
+}
+
 // Writes the clean cells from the cursor up to the column again, where that
 // is shorter than a move over them.
 bool Bridge(std::string& out, TerminalScreen& screen, const Looks& wanted, int row, int column) {
@@ -234,21 +284,20 @@ bool Bridge(std::string& out, TerminalScreen& screen, const Looks& wanted, int r
   screen.cursorColumn = from;  // only measured: the cursor has not moved yet
   const CellLook pen = screen.pen;
   const bool bold = screen.bold;
+  std::array<CellLook, kWidestBridge> saved;
   std::string bridge;
-  std::array<CellLook, kWidestBridge> written;
   for (int c = from; c < column; ++c) {
-    const CellLook& look = Wanted(wanted, row, c);
-    AppendPen(bridge, screen, look);
-    AppendGlyph(bridge, look.glyph, screen.features.charset);
-    written[c - from] = CellLook{look.glyph, screen.pen.foreground, screen.pen.background, screen.pen.blink};
+    saved[c - from] = Shown(screen, row, c);
+    const CellLook* next = &Wanted(wanted, row, c + 1);
+    DrawCell(bridge, screen, ChooseRendition(screen, Wanted(wanted, row, c), next), row, c);
   }
   if (bridge.size() >= move.size()) {
     screen.pen = pen;
     screen.bold = bold;
+    for (int c = from; c < column; ++c) Shown(screen, row, c) = saved[c - from];
     return false;
   }
   out += bridge;
-  for (int c = from; c < column; ++c) Shown(screen, row, c) = written[c - from];
   screen.cursorColumn = column;
   return true;
 }
@@ -263,31 +312,33 @@ void DrawRow(std::string& out, TerminalScreen& screen, const Looks& wanted, int 
       continue;
     }
     if (!Bridge(out, screen, wanted, row, column)) AppendMove(out, screen, row, column);
-    AppendPen(out, screen, look);
-    // The run: the cells after this one that the same glyph and pen draw,
-    // up to the last of them that needs drawing.
+    const CellLook* next = column < kScreenColumns ? &Wanted(wanted, row, column + 1) : nullptr;
+    const CellLook way = ChooseRendition(screen, look, next);
+    DrawCell(out, screen, way, row, column);
+    // The run: the cells after this one that the same glyph draws with the
+    // pen as it is, up to the last of them that needs drawing.
     int last = column;
+    std::array<CellLook, kScreenColumns> runWays;
     for (int c = column + 1; c <= kScreenColumns; ++c) {
-      const CellLook& next = Wanted(wanted, row, c);
-      if (next.glyph != look.glyph || !PenDraws(screen, next)) break;
-      if (!LooksSame(Shown(screen, row, c), next)) last = c;
+      const CellLook& cell = Wanted(wanted, row, c);
+      if (!DrawsWithPen(screen, cell, way.glyph, runWays[c - 1])) break;
+      if (!LooksSame(Shown(screen, row, c), cell)) last = c;
     }
     // Some emulators (libvterm) leave the cursor waiting to wrap after a
     // repeat that ends one column before the right edge: that last glyph
     // goes out plainly.
-    const int written = last == screen.columns - 1 ? 1 : 0;
-    const int repeats = last - column - written;
-    AppendGlyph(out, look.glyph, charset);
+    const int plainLast = last == screen.columns - 1 && last > column ? 1 : 0;
+    const int repeats = last - column - plainLast;
     const std::string repeat = Step(repeats, 'b');
     if (repeats > 0 && screen.features.repeatCharacter &&
-        repeat.size() < static_cast<size_t>(repeats) * GlyphLength(look.glyph, charset)) {
+        repeat.size() < static_cast<size_t>(repeats) * GlyphLength(way.glyph, charset)) {
       out += repeat;
     } else {
-      for (int i = 0; i < repeats; ++i) AppendGlyph(out, look.glyph, charset);
+      for (int i = 0; i < repeats; ++i) AppendGlyph(out, way.glyph, charset);
     }
-    if (written > 0 && last > column) AppendGlyph(out, look.glyph, charset);
-    for (int c = column; c <= last; ++c) {
-      Shown(screen, row, c) = CellLook{look.glyph, screen.pen.foreground, screen.pen.background, screen.pen.blink};
+    if (plainLast > 0) AppendGlyph(out, way.glyph, charset);
+    for (int c = column + 1; c <= last; ++c) {
+      Shown(screen, row, c) = CellLook{way.glyph, screen.pen.foreground, screen.pen.background, screen.pen.blink};
     }
     screen.cursorRow = row;
     // After column 80 the terminal waits to wrap.

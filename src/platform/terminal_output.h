@@ -41,6 +41,7 @@ struct TerminalFeatures {
   bool plainAnsi = false;
   bool bracketedPaste = true;
   int userCursorStyle = -1;  // the DECSCUSR style the user had; -1: not known, left alone
+  friend bool operator==(const TerminalFeatures&, const TerminalFeatures&) = default;
 };
 
 // How a cell looks: its glyph and the colours as the terminal is told them

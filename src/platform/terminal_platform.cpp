@@ -34,6 +34,8 @@ constexpr int64_t kLastFrameMicros = 10000000;
 constexpr int64_t kStallMicros = 2000000;
 // After an end signal only a short wait for what is already on its way.
 constexpr int64_t kSignalDrainMicros = 200000;
+// How long the way out waits for answers the terminal still owes.
+constexpr int64_t kAnswersOnTheWayOutMicros = 500000;
 
 // Cancels an escape sequence a cut-off frame may have left open, so the
 // reset bytes after it are read as themselves.
@@ -104,7 +106,7 @@ class TerminalPlatform : public Platform {
     ServiceSignals();
     latest_ = frame;
     haveFrame_ = true;
-    frameHeld_ = true;
+    Hold(NowMicros());
     SendHeldFrame(NowMicros());
   }
 
@@ -142,24 +144,21 @@ class TerminalPlatform : public Platform {
   // typed meanwhile are kept.
   void Probe() {
     const char* term = std::getenv("TERM");
-    TerminalSetting setting;
-    setting.linuxConsole = term != nullptr && std::string_view(term) == "linux";
-    setting.trueColourSaid = EnvironmentSays("COLORTERM", {"truecolor", "24bit"});
+    setting_.linuxConsole = term != nullptr && std::string_view(term) == "linux";
+    setting_.trueColourSaid = EnvironmentSays("COLORTERM", {"truecolor", "24bit"});
     ProbeQuestions questions;
-    questions.terminalStrings = !setting.linuxConsole;
+    questions.terminalStrings = !setting_.linuxConsole;
     Send(ProbeBytes(questions));
     const int64_t deadline = NowMicros() + kProbeMicros;
     while (!answers_.deviceAttributes && NowMicros() < deadline) Pump(deadline);
-    probing_ = false;
 
     int rows = 25, columns = 80;
     TerminalSize(rows, columns);
-    screen_ = NewTerminalScreen(DecideFeatures(answers_, setting), rows, columns);
-    pacing_.fences = answers_.statusReport;
+    screen_ = NewTerminalScreen(DecideFeatures(answers_, setting_), rows, columns);
     featuresKnown_ = true;
-    SetRestoreBytes(RestoreBytes(screen_.features));
-    Send(TerminalStartBytes(screen_.features));
+    UseFeatures();
   }
+
 
  private:
   bool Hidden() const { return featuresKnown_ && TerminalTooSmall(screen_); }
@@ -185,7 +184,7 @@ class TerminalPlatform : public Platform {
       if (at >= 0 && (wakeAt < 0 || at < wakeAt)) wakeAt = at;
     };
     wakeBy(KeyDecoderDeadline(decoder_));
-    if (frameHeld_) wakeBy(NextFrameChance(pacing_, now, OutputPending(link_)));
+    if (frameHeld_) wakeBy(NextFrameChance(pacing_, heldSince_, OutputPending(link_)));
     if (pacing_.fencesOut > 0) wakeBy(pacing_.fenceSentMicros + kFenceGiveUpMicros + 1);
     timespec timeout{};
     if (wakeAt >= 0) {
@@ -225,10 +224,32 @@ class TerminalPlatform : public Platform {
     DecodeKeyBytes(decoder_, bytes, NowMicros(), keys);
     Queue(keys);
     for (const std::string& report : decoder_.reports) {
-      if (probing_) ReadAnswer(answers_, report);
-      if (!probing_ && report == kFenceAnswer) FenceAnswered(pacing_);
+      if (!answers_.deviceAttributes) {
+        ReadAnswer(answers_, report);
+        if (answers_.deviceAttributes && featuresKnown_ && TerminalIsTaken()) LateAnswers();
+      } else if (report == kFenceAnswer) {
+        FenceAnswered(pacing_);
+      }
     }
     decoder_.reports.clear();
+  }
+
+  // What the answers allow, in force: fences, the set-up and what gives it back.
+  void UseFeatures() {
+    pacing_.fences = answers_.statusReport;
+    SetRestoreBytes(RestoreBytes(screen_.features));
+    Send(TerminalStartBytes(screen_.features));
+  }
+
+  // Answers that came after start-up went on without them (a loaded
+  // machine, a slow link) still count: once, with the screen drawn anew.
+  void LateAnswers() {
+    const TerminalFeatures features = DecideFeatures(answers_, setting_);
+    if (features == screen_.features) return;
+    screen_.features = features;
+    ForgetTerminalScreen(screen_);
+    UseFeatures();
+    if (haveFrame_) Hold(NowMicros());
   }
 
   void Queue(std::vector<std::string>& keys) {
@@ -238,11 +259,18 @@ class TerminalPlatform : public Platform {
     }
   }
 
+  // A frame is held from its presentation until its refresh has come; a
+  // newer one presented meanwhile takes its place, not its turn.
+  void Hold(int64_t now) {
+    if (!frameHeld_) heldSince_ = now;
+    frameHeld_ = true;
+  }
+
   // The newest presented frame goes out when its turn has come.
   void SendHeldFrame(int64_t now) {
     FlushOutput(link_);
     if (link_.gone) TerminalGone();
-    if (!frameHeld_ || !MaySendFrame(pacing_, now, OutputPending(link_))) return;
+    if (!frameHeld_ || !MaySendFrame(pacing_, now, heldSince_, OutputPending(link_))) return;
     std::string bytes = RenderFrame(screen_, latest_);
     frameHeld_ = false;
     if (bytes.empty()) return;
@@ -267,8 +295,7 @@ class TerminalPlatform : public Platform {
     int rows = screen_.rows, columns = screen_.columns;
     TerminalSize(rows, columns);
     ResizeTerminalScreen(screen_, rows, columns);
-    pacing_.lastSentPeriod = -1;
-    frameHeld_ = haveFrame_;
+    if (haveFrame_) Hold(NowMicros());
     SendHeldFrame(NowMicros());
   }
 
@@ -290,7 +317,24 @@ class TerminalPlatform : public Platform {
       drain();
     }
     link_.queued.clear();
+    AwaitAnswers(normalEnd ? kAnswersOnTheWayOutMicros : kSignalDrainMicros);
     RestoreTerminal();
+  }
+
+  // Answers the terminal still owes (to a frame's fence, or to start-up's
+  // questions where it answered some) would arrive after the modes are
+  // given back and be echoed into the user's shell: wait for them a moment.
+  void AwaitAnswers(int64_t forMicros) {
+    const int64_t until = NowMicros() + forMicros;
+    const auto owed = [this] { return pacing_.fencesOut > 0 || (answers_.statusReport && !answers_.deviceAttributes); };
+    while (owed() && !link_.gone && NowMicros() < until) {
+      pollfd in{link_.input, POLLIN, 0};
+      if (poll(&in, 1, static_cast<int>((until - NowMicros()) / 1000 + 1)) <= 0) continue;
+      char buffer[4096];
+      const ssize_t got = read(link_.input, buffer, sizeof buffer);
+      if (got <= 0) break;
+      Decoded(std::string_view(buffer, static_cast<size_t>(got)));
+    }
   }
 
   [[noreturn]] void EndBySignal(int signalNumber) {
@@ -328,13 +372,14 @@ class TerminalPlatform : public Platform {
   TerminalScreen screen_;
   FramePacing pacing_;
   TerminalAnswers answers_;
-  bool probing_ = true;
+  TerminalSetting setting_;
   bool featuresKnown_ = false;
   std::deque<std::string> keys_;
   int64_t keysArrived_ = 0;
   Frame latest_;
   bool haveFrame_ = false;
   bool frameHeld_ = false;
+  int64_t heldSince_ = 0;
 };
 
 }  // namespace

@@ -50,17 +50,22 @@ bool WaitForMenu(PtySession& session) {
 
 // What gives back the emulated terminal: libvterm answers the start-up
 // questions with its cursor style (a blinking block) and without a palette
-// or synchronized output.
-std::string ResetBytes() {
+// or synchronized output; where the answers came too late for the program,
+// the cursor style was left alone.
+std::string ResetBytes(bool answered = true) {
   TerminalFeatures features;
-  features.userCursorStyle = 1;
+  features.userCursorStyle = answered ? 1 : -1;
   return TerminalResetBytes(features);
+}
+
+bool EndsGivingBack(const std::string& output) {
+  return output.ends_with(ResetBytes(true)) || output.ends_with(ResetBytes(false));
 }
 
 // After the program ended: the modes it found, and the resets last in its output.
 void ExpectTerminalGivenBack(const PtySession& session) {
   EXPECT_TRUE(SameModes(session.ModesNow(), session.ModesAtStart()));
-  EXPECT_TRUE(session.Output().ends_with(ResetBytes()));
+  EXPECT_TRUE(EndsGivingBack(session.Output()));
   EXPECT_TRUE(session.CursorVisible());
 }
 
@@ -195,7 +200,7 @@ TEST(MainMenuE2e, SigtstpGivesTheTerminalBackAndSigcontTakesItAgain) {
     return session.Output().find(bytes, before) != std::string::npos;
   };
   session.Signal(SIGTSTP);
-  ASSERT_TRUE(session.WaitFor([&] { return since(ResetBytes()); }));
+  ASSERT_TRUE(session.WaitFor([&] { return since(ResetBytes(true)) || since(ResetBytes(false)); }));
   // SIGCONT drops a stop still pending, so it is sent only once the stop was seen.
   session.Signal(SIGCONT);
   ASSERT_TRUE(session.WaitFor([&] { return since("\x1b[2J"); })) << "repainted whole";

@@ -28,21 +28,26 @@ ScreenCells Painted(const std::function<void()>& paint) {
   return Console().cells;
 }
 
+int32_t Packed(PtyColour colour) { return (colour.red << 16) | (colour.green << 8) | colour.blue; }
+
 // Compares what the terminal shows with the painted cells: the glyph, its
-// colour where the glyph has ink, the background where it shows.
-void ExpectShown(const PtySession& session, const ScreenCells& cells, int row, int column) {
+// colour where the glyph has ink, the background where it shows (a full
+// block's is its own colour).
+CellSight Painted(const ScreenCells& cells, int row, int column) {
   const int offset = 2 * (80 * (row - 1) + (column - 1));
   const uint8_t attribute = cells[offset + 1];
-  const bool inkUnseen = (attribute & 15) == ((attribute >> 4) & 7);
-  const char32_t glyph = inkUnseen ? U' ' : Cp437ToUnicode(cells[offset]);
-  SCOPED_TRACE(testing::Message() << "row " << row << ", column " << column);
-  ASSERT_EQ(session.CharAt(row, column), glyph) << session.Screen();
-  if (glyph != U' ') {
-    EXPECT_EQ(session.Foreground(row, column), kTextColours[attribute & 15]);
-  }
-  if (glyph != U'█') {
-    EXPECT_EQ(session.Background(row, column), kTextColours[(attribute >> 4) & 7]);
-  }
+  CellSight wanted{Cp437ToUnicode(cells[offset]), Packed(kTextColours[attribute & 15]),
+                   Packed(kTextColours[(attribute >> 4) & 7]), (attribute & 0x80) != 0};
+  if (wanted.glyph == U'\u2588' && !wanted.blink) wanted.bg = wanted.fg;
+  return wanted;
+}
+
+void ExpectShown(const PtySession& session, const ScreenCells& cells, int row, int column) {
+  const CellSight wanted = Painted(cells, row, column);
+  ASSERT_TRUE(SameSight(session.SightAt(row, column), wanted))
+      << "row " << row << ", column " << column << ": " << SightKey(session.SightAt(row, column)) << " for "
+      << SightKey(wanted) << "\n"
+      << session.Screen();
 }
 
 TEST(PicturesE2e, MainPictureAfterStartUpAndSignOffAfterQuitting) {
@@ -61,7 +66,9 @@ TEST(PicturesE2e, MainPictureAfterStartUpAndSignOffAfterQuitting) {
 
   PtySession session;
   ASSERT_TRUE(session.WaitForText("enter to accept", 10000)) << session.Screen();
-  ASSERT_TRUE(session.WaitFor([&] { return session.Foreground(whiteRow, whiteColumn) == kTextColours[15]; }, 10000));
+  ASSERT_TRUE(session.WaitFor(
+      [&] { return SameSight(session.SightAt(whiteRow, whiteColumn), Painted(mainScreen, whiteRow, whiteColumn)); },
+      10000));
   session.Settle(300);
   for (int row = 1; row <= 21; ++row) {
     for (int column = 1; column <= 80; ++column) {
@@ -70,7 +77,7 @@ TEST(PicturesE2e, MainPictureAfterStartUpAndSignOffAfterQuitting) {
     }
   }
   // A few cells that make the picture what it is, named for the reader.
-  EXPECT_EQ(session.CharAt(15, 2), U'█');
+  EXPECT_EQ(SightKey(session.SightAt(15, 2)), SightKey({U'█', Packed(kTextColours[8]), 0, false}));
   EXPECT_EQ(session.CharAt(16, 2), U'▓');
   EXPECT_EQ(session.Text(16, 5, 7), "───");
   EXPECT_NE(session.Row(1).find("talbrisk"), std::string::npos);

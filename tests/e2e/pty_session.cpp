@@ -202,6 +202,12 @@ PtyColour PtySession::Background(int row, int column) const {
   return Unpacked(terminal_.BackgroundAt(row, column), {0, 0, 0});
 }
 
+CellSight PtySession::SightAt(int row, int column) const {
+  const PtyColour fg = Foreground(row, column), bg = Background(row, column);
+  return {CharAt(row, column), (fg.red << 16) | (fg.green << 8) | fg.blue, (bg.red << 16) | (bg.green << 8) | bg.blue,
+          terminal_.BlinkAt(row, column)};
+}
+
 std::optional<PtyExit> PtySession::WaitExit(int timeoutMs) {
   const int64_t deadline = NowMs() + timeoutMs;
   while (!reaped_) {

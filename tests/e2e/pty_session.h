@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/cell_sight.h"
 #include "support/emulated_terminal.h"
 
 struct PtyOptions {
@@ -75,6 +76,8 @@ class PtySession {
   char32_t CharAt(int row, int column) const;
   PtyColour Foreground(int row, int column) const;
   PtyColour Background(int row, int column) const;
+  // The glyph and its colours as 24-bit values, to compare as seen.
+  CellSight SightAt(int row, int column) const;
   int CursorRow() const { return terminal_.CursorRow(); }
   int CursorColumn() const { return terminal_.CursorColumn(); }
   bool CursorVisible() const { return terminal_.cursorVisible; }

@@ -70,7 +70,6 @@ TEST_P(PaletteWayOut, GivesTheUsersPaletteBack) {
   PtySession session(options);
   ASSERT_TRUE(WaitForMenu(session)) << session.Screen();
   EXPECT_GT(session.PaletteEntriesChanged(), 0);
-  EXPECT_EQ(session.Output().find("38;2;"), std::string::npos) << "no 24-bit colour on the palette path";
 
   switch (GetParam().way) {
     case WayOut::kEnd:

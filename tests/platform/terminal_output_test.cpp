@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/cp437.h"
 #include "platform/vga.h"
 #include "shell/main_loop.h"
+#include "support/cell_sight.h"
 #include "support/emulated_terminal.h"
 #include "support/headless_run.h"
 
@@ -71,10 +73,11 @@ void Prepare(EmulatedTerminal& terminal, const TerminalFeatures& features) {
   terminal.SetBoldIsBright(features.plainAnsi);
 }
 
-bool IsBlank(char32_t glyph) { return glyph == U' ' || glyph == U'\u00A0'; }
+bool IsBlank(char32_t glyph) { return glyph == U' ' || glyph == U'\u00A0' || glyph == 0; }
 
 // The emulated terminal shows the frame: every glyph, and the colours of it
-// that can be seen.
+// that can be seen (a block glyph or blank may be drawn as another that
+// gives the same picture).
 void ExpectShows(const EmulatedTerminal& terminal, const Frame& frame, const TerminalFeatures& features,
                  int rows = 25) {
   int faults = 0;
@@ -82,73 +85,46 @@ void ExpectShows(const EmulatedTerminal& terminal, const Frame& frame, const Ter
     for (int column = 1; column <= kScreenColumns && faults < 5; ++column) {
       const int offset = 2 * ((row - 1) * kScreenColumns + (column - 1));
       const uint8_t attribute = frame.cells[offset + 1];
-      const int fg = attribute & 15, bg = (attribute >> 4) & 7;
-      const Rgb foreground = frame.colours[fg];
-      const Rgb background = frame.colours[bg];
-      char32_t glyph = Cp437ToUnicode(frame.cells[offset]);
-      const bool block = glyph == U'\u2588';
-      // What the terminal is told and must show, per depth.
-      int32_t wantedForeground = 0, wantedBackground = 0, shownForeground = 0, shownBackground = 0;
+      const Rgb foreground = frame.colours[attribute & 15];
+      const Rgb background = frame.colours[(attribute >> 4) & 7];
+      CellSight wanted{Cp437ToUnicode(frame.cells[offset]), 0, 0, (attribute & 0x80) != 0};
+      CellSight shown{terminal.GlyphAt(row, column), 0, 0, terminal.BlinkAt(row, column)};
       switch (features.depth) {
         case ColourDepth::kTrueColour:
-          wantedForeground = PackedRgb(foreground);
-          wantedBackground = PackedRgb(background);
-          shownForeground = terminal.ForegroundAt(row, column);
-          shownBackground = terminal.BackgroundAt(row, column);
+        case ColourDepth::kIndexed16:  // the palette makes the colours: read them resolved
+          wanted.fg = PackedRgb(foreground);
+          wanted.bg = PackedRgb(background);
+          shown.fg = terminal.ForegroundAt(row, column);
+          shown.bg = terminal.BackgroundAt(row, column);
           break;
         case ColourDepth::kPalette256:
-          wantedForeground = NearestPaletteIndex(foreground);
-          wantedBackground = NearestPaletteIndex(background);
-          shownForeground = terminal.ForegroundIndexAt(row, column);
-          shownBackground = terminal.BackgroundIndexAt(row, column);
+          wanted.fg = NearestPaletteIndex(foreground);
+          wanted.bg = NearestPaletteIndex(background);
+          shown.fg = terminal.ForegroundIndexAt(row, column);
+          shown.bg = terminal.BackgroundIndexAt(row, column);
           break;
         case ColourDepth::kAnsi16:
-          wantedForeground = NearestAnsiColour(foreground);
-          wantedBackground = NearestAnsiColour(background, true);
-          shownForeground = terminal.ForegroundIndexAt(row, column);
-          shownBackground = terminal.BackgroundIndexAt(row, column);
-          break;
-        case ColourDepth::kIndexed16:
-          // The palette makes the colours: read them resolved.
-          wantedForeground = PackedRgb(foreground);
-          wantedBackground = PackedRgb(background);
-          shownForeground = terminal.ForegroundAt(row, column);
-          shownBackground = terminal.BackgroundAt(row, column);
+          wanted.fg = NearestAnsiColour(foreground);
+          wanted.bg = NearestAnsiColour(background, true);
+          shown.fg = terminal.ForegroundIndexAt(row, column);
+          shown.bg = terminal.BackgroundIndexAt(row, column);
           break;
       }
-      const bool sameCode = features.depth == ColourDepth::kIndexed16 ? fg == bg : wantedForeground == wantedBackground;
-      if (sameCode && !block) glyph = U' ';
-      const bool blockBackground = block && (!features.plainAnsi || NearestAnsiColour(foreground) < 8);
-      if (block) wantedBackground = wantedForeground;
-      char32_t shown = terminal.GlyphAt(row, column);
-      if (shown == 0) shown = U' ';
-      // A glyph whose colour is its background's may be left out, a block
-      // drawn as a blank in its colour.
-      if (!IsBlank(glyph) && IsBlank(shown) && features.depth == ColourDepth::kIndexed16 &&
-          PackedRgb(foreground) == PackedRgb(background)) {
-        glyph = shown;
+      // A full block fills its cell: its background is its own colour (where
+      // the terminal can have that background).
+      if (wanted.glyph == U'\u2588' && !wanted.blink) {
+        const bool brightInPlainAnsi = features.plainAnsi && NearestAnsiColour(foreground) >= 8;
+        wanted.bg = brightInPlainAnsi ? shown.bg : wanted.fg;
       }
-      if (block && IsBlank(shown) && shownBackground == wantedForeground) {
-        glyph = shown;
-        wantedBackground = wantedForeground;
-      }
-      bool same = shown == glyph;
-      if (!IsBlank(glyph)) {
-        same = same && shownForeground == wantedForeground;
-        same = same && terminal.BlinkAt(row, column) == ((attribute & 0x80) != 0);
-      }
-      if (!block || blockBackground) {
-        if (features.depth == ColourDepth::kIndexed16 || features.depth == ColourDepth::kTrueColour) {
-          same = same && shownBackground == wantedBackground;
-        } else {
-          same = same && shownBackground == (block ? wantedForeground : wantedBackground);
-        }
-      }
-      if (!same) {
+      // A glyph in its background's colour cannot be seen, nor blink.
+      if (!IsBlank(wanted.glyph) && wanted.fg == wanted.bg) wanted = {U' ', 0, wanted.bg, false};
+      if (IsBlank(wanted.glyph)) wanted.blink = false;
+      if (IsBlank(shown.glyph)) shown.blink = false;
+      if (!SameSight(shown, wanted)) {
         ADD_FAILURE() << "row " << row << " column " << column << ": byte " << int{frame.cells[offset]}
-                      << " attribute " << int{attribute} << " shows U+" << std::hex << uint32_t{shown} << std::dec
-                      << " in " << shownForeground << " on " << shownBackground << ", wanted " << wantedForeground
-                      << " on " << wantedBackground;
+                      << " attribute " << int{attribute} << " shows U+" << std::hex << uint32_t{shown.glyph}
+                      << std::dec << " in " << shown.fg << " on " << shown.bg << ", wanted U+" << std::hex
+                      << uint32_t{wanted.glyph} << std::dec << " in " << wanted.fg << " on " << wanted.bg;
         ++faults;
       }
     }
@@ -318,9 +294,11 @@ TEST(RenderFrame, FullBlocksGetTheirOwnColourAsBackground) {
   Frame frame = BlankFrame();
   Put(frame, 5, 5, 0xDB, 0x0C);  // bright red on black
   terminal.Feed(RenderFrame(screen, frame));
-  EXPECT_EQ(terminal.GlyphAt(5, 5), U'\u2588');
+  // The block's colour fills the cell whatever the font draws: the
+  // background is that colour (the glyph a block, or a blank on it).
   EXPECT_EQ(terminal.BackgroundAt(5, 5), PackedRgb(frame.colours[12]));
-  EXPECT_EQ(terminal.ForegroundAt(5, 5), PackedRgb(frame.colours[12]));
+  const char32_t glyph = terminal.GlyphAt(5, 5);
+  EXPECT_TRUE(glyph == U'\u2588' || IsBlank(glyph)) << uint32_t{glyph};
 }
 
 TEST(RenderFrame, NothingIsSentWhilePaintingInTheDark) {
@@ -487,7 +465,7 @@ TEST(RenderFrame, CodePage437TerminalsGetTheBytesThemselves) {
   const std::string bytes = RenderFrame(screen, frame);
   // Every printable byte goes out as itself; the pictures of the control
   // bytes as plain characters; no control byte but ESC, CR, BS.
-  for (int byte = 32; byte < 256; ++byte) {
+  for (int byte = 32; byte < 255; ++byte) {  // 255 is a blank, which may go out as a space
     if (byte == 127) continue;
     EXPECT_NE(bytes.find(static_cast<char>(byte)), std::string::npos) << byte;
   }

@@ -120,27 +120,28 @@ INSTANTIATE_TEST_SUITE_P(
                     ColourDepth::kTrueColour, PaletteControl::kNone, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Frames go out at most once a refresh period, and not while the terminal
-// has not taken or answered the last one.
-TEST(FramePacing, OneFrameAPeriodAndNoneWhileTheLastIsOnItsWay) {
+// A frame goes out at the start of the refresh after it was presented, and
+// not while the terminal has not taken or answered the last one.
+TEST(FramePacing, AtTheNextRefreshAndNotWhileTheLastIsOnItsWay) {
   FramePacing pacing;
-  EXPECT_TRUE(MaySendFrame(pacing, 0, false));
-  FrameSent(pacing, 1000);
-  EXPECT_FALSE(MaySendFrame(pacing, 5000, false)) << "the same refresh";
-  EXPECT_EQ(NextFrameChance(pacing, 5000, false), 14286);
-  EXPECT_TRUE(MaySendFrame(pacing, 14286, false));
-  EXPECT_FALSE(MaySendFrame(pacing, 30000, true)) << "bytes still queued";
-  EXPECT_EQ(NextFrameChance(pacing, 30000, true), -1);
+  EXPECT_EQ(FrameDue(1000), 14286);
+  EXPECT_EQ(FrameDue(14286), 28572) << "presented as a refresh began: shown at the next";
+  EXPECT_FALSE(MaySendFrame(pacing, 5000, 1000, false)) << "the same refresh";
+  EXPECT_EQ(NextFrameChance(pacing, 1000, false), 14286);
+  EXPECT_TRUE(MaySendFrame(pacing, 14286, 1000, false));
+  EXPECT_FALSE(MaySendFrame(pacing, 30000, 1000, true)) << "bytes still queued";
+  EXPECT_EQ(NextFrameChance(pacing, 1000, true), -1);
 
   pacing.fences = true;
   FrameSent(pacing, 30000);
-  EXPECT_FALSE(MaySendFrame(pacing, 60000, false)) << "the fence is not answered";
+  EXPECT_FALSE(MaySendFrame(pacing, 60000, 30000, false)) << "the fence is not answered";
+  EXPECT_EQ(NextFrameChance(pacing, 30000, false), -1);
   FenceAnswered(pacing);
-  EXPECT_TRUE(MaySendFrame(pacing, 60000, false));
+  EXPECT_TRUE(MaySendFrame(pacing, 60000, 30000, false));
   FrameSent(pacing, 60000);
   CheckFences(pacing, 60000 + kFenceGiveUpMicros + 1);
   EXPECT_FALSE(pacing.fences) << "a terminal that stopped answering is not waited for";
-  EXPECT_TRUE(MaySendFrame(pacing, 60000 + kFenceGiveUpMicros + 1, false));
+  EXPECT_TRUE(MaySendFrame(pacing, 60000 + kFenceGiveUpMicros + 1, 60000, false));
 }
 
 }  // namespace
