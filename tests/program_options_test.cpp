@@ -78,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ProgramOptions, HelpAndUsageFitEightyColumns) {
   std::istringstream lines(HelpText());
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
-  EXPECT_LE(UsageLine().size(), 79u);
+  std::istringstream usage(UsageText() + "\n");
+  for (std::string line; std::getline(usage, line);) EXPECT_LE(line.size(), 79u) << line;
 }
 
 }  // namespace

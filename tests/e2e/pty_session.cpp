@@ -59,6 +59,7 @@ PtySession::PtySession(const PtyOptions& options)
     setenv("COLORTERM", "truecolor", 1);
     setenv("LANG", "C.UTF-8", 1);
     unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
     for (const std::string& assignment : options.environment) {
       const size_t equals = assignment.find('=');
       if (equals == std::string::npos) {

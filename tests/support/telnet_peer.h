@@ -48,11 +48,15 @@ class TelnetPeer {
   void SendKeys(std::string_view keys);
   // Sends bytes exactly as given, commands and all.
   void SendRaw(std::string_view bytes);
+  // Types keys, under the pseudo-terminal session's name for it.
+  void Send(std::string_view keys) { SendKeys(keys); }
 
   // Reads what the server sent for up to timeoutMs (less if it hangs up).
   void Pump(int timeoutMs);
   bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
   bool WaitForText(std::string_view utf8, int timeoutMs = 5000);
+  // Reads until nothing has come for quietMs.
+  void Settle(int quietMs = 150, int timeoutMs = 5000);
 
   // Hangs up in order (FIN), or drops the line at once (RST), as a lost
   // carrier does.
