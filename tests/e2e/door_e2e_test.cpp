@@ -15,6 +15,7 @@
 
 #include "e2e/board_application.h"
 #include "e2e/drop_file.h"
+#include "e2e/plain_ansi.h"
 #include "e2e/plain_run.h"
 #include "e2e/pty_session.h"
 #include "e2e/socat_door.h"
@@ -32,27 +33,6 @@ std::string B(std::initializer_list<int> bytes) {
   std::string text;
   for (const int byte : bytes) text += static_cast<char>(byte);
   return text;
-}
-
-// Every SGR in the stream uses only what the PC's ANSI driver knows:
-// reset, bold, blink and the eight colours each way.
-bool OnlyPlainAnsiColours(const std::string& stream, std::string& offending) {
-  static const std::regex sgr("\x1b\\[([0-9;]*)m");
-  static const std::regex plain("(|0|1|5|3[0-7]|4[0-7])");
-  for (auto it = std::sregex_iterator(stream.begin(), stream.end(), sgr); it != std::sregex_iterator(); ++it) {
-    const std::string parameters = (*it)[1].str();
-    size_t start = 0;
-    while (true) {
-      const size_t end = parameters.find(';', start);
-      if (!std::regex_match(parameters.substr(start, end - start), plain)) {
-        offending = it->str().substr(1);
-        return false;
-      }
-      if (end == std::string::npos) break;
-      start = end + 1;
-    }
-  }
-  return true;
 }
 
 // A door on a telnet node: the caller's socket on descriptor 3, the drop

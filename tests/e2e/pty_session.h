@@ -21,7 +21,7 @@ struct PtyOptions {
   int columns = 80;
   // NAME=value pairs set (or, with an empty value after '=', kept empty) in
   // the program's environment on top of the defaults: TERM=xterm-256color,
-  // COLORTERM=truecolor, LANG=C.UTF-8.
+  // COLORTERM=truecolor, LANG=C.UTF-8, LC_ALL and LC_CTYPE unset.
   std::vector<std::string> environment;
   std::string workingDirectory;  // empty: the test's own
   std::string program;           // empty: the built kvr-app
