@@ -171,9 +171,9 @@ std::string HelpText() {
       "\n"
       "As a BBS door (--door) it serves the caller the drop file names: telnet on\n"
       "the inherited socket (comm type 2), or standard input and output (comm type\n"
-      "0), in code page 437 and ANSI colour. The board's minutes left are kept, and\n"
-      "a caller who types nothing for 10 minutes is let go; a lost carrier, like\n"
-      "these, ends the program at once without writing a file.\n"
+      "0), in code page 437 and ANSI colour. The board's minutes left are kept and\n"
+      "a caller who types nothing for 10 minutes is let go; these and a lost\n"
+      "carrier end the program at once, writing no file.\n"
       "\n"
       "Options:\n";
   for (const OptionRow& row : kOptionRows) {
