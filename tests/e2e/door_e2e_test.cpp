@@ -94,6 +94,30 @@ TEST(TelnetDoor, ACallerCompletesABoardApplicationThenDropsCarrierOnTheClosingSc
   EXPECT_EQ(lines, 128u);
 }
 
+// A caller whose terminal answers the palette query gets the palette path,
+// in code page 437 and plain ANSI, and their palette back at the end.
+TEST(TelnetDoor, ACallerWhoseTerminalAnswersThePaletteQueryGetsTheirPaletteBack) {
+  TelnetNode node;
+  TelnetPeerOptions options;
+  options.answersPaletteQueries = true;
+  TelnetPeer peer(options);
+  ASSERT_TRUE(peer.Connect(node.door->Port())) << node.door->ErrorOutput();
+  ASSERT_TRUE(peer.WaitForText("board application", kLongWaitMs)) << peer.Screen() << node.door->ErrorOutput();
+  peer.Settle();
+  EXPECT_GT(peer.Terminal().paletteEntriesChanged, 0);
+  EXPECT_EQ(peer.Terminal().paletteResets, 0);
+  std::string offending;
+  EXPECT_TRUE(OnlyPlainAnsiColours(peer.Data(), offending)) << offending;
+
+  peer.Send(ptykeys::kEsc);
+  ASSERT_TRUE(peer.WaitForText("KOLVAR PRODUCTIONS", kLongWaitMs)) << peer.Screen();
+  const auto end = node.door->WaitExit(kLongWaitMs);
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->status, 0);
+  peer.WaitFor([&] { return peer.Closed(); });
+  EXPECT_EQ(peer.Terminal().paletteResets, 1);
+}
+
 // The stream at the first field holds commands of every kind between the
 // keys, sent a byte at a time: none of them is typed, the typed 0xFF is
 // ignored by the form, and the options asked for are refused.

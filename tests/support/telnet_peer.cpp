@@ -40,7 +40,9 @@ std::string DoubledIacs(std::string_view bytes) {
 }  // namespace
 
 TelnetPeer::TelnetPeer(const TelnetPeerOptions& options)
-    : options_(options), terminal_(options.rows, options.columns) {}
+    : options_(options), terminal_(options.rows, options.columns) {
+  terminal_.answersPaletteQueries = options.answersPaletteQueries;
+}
 
 TelnetPeer::~TelnetPeer() {
   if (fd_ >= 0) close(fd_);

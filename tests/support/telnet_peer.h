@@ -22,6 +22,7 @@ struct TelnetPeerOptions {
   PeerEnter enter = PeerEnter::kCrNul;  // what Enter ("\r" in keys) sends
   int bytesPerSecond = 0;               // 0: reads as fast as bytes come
   bool cp437 = true;                    // the server sends code page 437
+  bool answersPaletteQueries = false;   // the terminal answers OSC 4 queries, as xterm does
 };
 
 // The options in force, from the client's point of view.
@@ -75,6 +76,8 @@ class TelnetPeer {
   std::string Screen() const;
   int CursorRow() const { return terminal_.CursorRow(); }
   int CursorColumn() const { return terminal_.CursorColumn(); }
+  // The caller's terminal itself, for its palette counts.
+  const EmulatedTerminal& Terminal() const { return terminal_; }
 
  private:
   enum class Receive : uint8_t { kData, kCommand, kOption, kSub, kSubCommand };
