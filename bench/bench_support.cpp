@@ -19,14 +19,16 @@ int64_t FramesWithBytesBetween(const TerminalTraffic& traffic, int64_t fromMicro
 }
 
 TerminalTraffic MeasureTraffic(HeadlessPlatform& platform, TerminalScreen screen,
-                               const std::function<void()>& body) {
+                               const std::function<void()>& body,
+                               const std::function<std::string(const std::string&)>& wire) {
   TerminalTraffic traffic;
   FramePacing pacing;
   Frame held;
   bool holding = false;
   int64_t heldSince = 0;
   const auto send = [&](const Frame& frame, int64_t at) {
-    const std::string bytes = RenderFrame(screen, frame);
+    std::string bytes = RenderFrame(screen, frame);
+    if (wire) bytes = wire(bytes);
     traffic.frames.push_back({at, static_cast<int64_t>(bytes.size())});
     if (!bytes.empty()) FrameSent(pacing, at);
   };

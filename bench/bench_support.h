@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "platform/frame_pacing.h"
@@ -32,9 +33,12 @@ int64_t FramesWithBytesBetween(const TerminalTraffic& traffic, int64_t fromMicro
 // Runs body (with the keys the platform has scripted) until the program ends
 // or waits for a key the script does not have, rendering the frames for a
 // terminal of the screen's kind as the terminal platform sends them: at most
-// one a refresh, the newest, on a terminal that keeps up.
+// one a refresh, the newest, on a terminal that keeps up. Where given, wire
+// turns each frame's bytes into what goes on the line (telnet), and those
+// are counted.
 TerminalTraffic MeasureTraffic(HeadlessPlatform& platform, TerminalScreen screen,
-                               const std::function<void()>& body);
+                               const std::function<void()>& body,
+                               const std::function<std::string(const std::string&)>& wire = nullptr);
 
 // A terminal of 80 x 25 with the given colour depth and nothing else
 // known of it (no answers to the start-up questions), nothing drawn yet.

@@ -14,14 +14,7 @@
 
 namespace {
 
-// Every cell as a reader sees it.
-std::string Signature(const PtySession& session) {
-  std::string signature;
-  for (int row = 1; row <= 25; ++row) {
-    for (int column = 1; column <= 80; ++column) signature += SightKey(session.SightAt(row, column));
-  }
-  return signature;
-}
+std::string Signature(const PtySession& session) { return session.SightScreen(); }
 
 struct Screens {
   std::string menu, information, menuSecondItem;

@@ -18,10 +18,43 @@ struct OptionRow {
   std::string (*apply)(ProgramOptions& options, std::string_view value);
 };
 
+std::string NotOneOf(std::string_view option, std::string_view choices, std::string_view value) {
+  return "option '" + std::string(option) + "' takes " + std::string(choices) + ", not '" + std::string(value) + "'";
+}
+
 constexpr OptionRow kOptionRows[] = {
     {"--output-dir", "DIR", "the application file's directory (default: the current one)",
      [](ProgramOptions& options, std::string_view value) {
        options.outputDirectory = value;
+       return std::string();
+     }},
+    {"--door", "FILE", "run as a BBS door for the caller a DOOR32.SYS file names",
+     [](ProgramOptions& options, std::string_view value) {
+       options.terminal.doorFile = value;
+       return std::string();
+     }},
+    {"--charset", "SET", "utf-8 or cp437 (default: the locale's; cp437 in a door)",
+     [](ProgramOptions& options, std::string_view value) {
+       if (value == "utf-8") {
+         options.terminal.charset = OutputCharset::kUtf8;
+       } else if (value == "cp437") {
+         options.terminal.charset = OutputCharset::kCp437;
+       } else {
+         return NotOneOf("--charset", "utf-8 or cp437", value);
+       }
+       return std::string();
+     }},
+    {"--colors", "N", "16, 256 or 24bit (default: what the terminal shows)",
+     [](ProgramOptions& options, std::string_view value) {
+       if (value == "16") {
+         options.terminal.colours = ColourChoice::k16;
+       } else if (value == "256") {
+         options.terminal.colours = ColourChoice::k256;
+       } else if (value == "24bit") {
+         options.terminal.colours = ColourChoice::kTrueColour;
+       } else {
+         return NotOneOf("--colors", "16, 256 or 24bit", value);
+       }
        return std::string();
      }},
     {"--help", "", "show this help and exit",
@@ -112,21 +145,35 @@ ParsedOptions ParseProgramOptions(std::span<const std::string_view> arguments) {
   return parsed;
 }
 
-std::string UsageLine() {
-  std::string line = "Usage: kvr-app";
-  for (const OptionRow& row : kOptionRows) line += " [" + OptionWithValue(row) + "]";
-  return line;
+std::string UsageText() {
+  std::string text = "Usage: kvr-app";
+  std::string answers;
+  for (const OptionRow& row : kOptionRows) {
+    if (!row.valueName.empty()) {
+      text += " [" + OptionWithValue(row) + "]";
+    } else {
+      answers += (answers.empty() ? "" : " | ") + std::string(row.name);
+    }
+  }
+  return text + "\n       kvr-app " + answers;
 }
 
 std::string HelpText() {
   size_t width = 0;
   for (const OptionRow& row : kOptionRows) width = std::max(width, OptionWithValue(row).size());
-  std::string text = UsageLine() + "\n\n";
+  std::string text = UsageText() + "\n\n";
   text +=
       "The membership application of KOLVAR PRODUCTIONS, full-screen in a terminal\n"
       "of at least 80 columns and 24 rows. Pick an artist or a board application\n"
       "from the menu, fill in the form, and the program writes the application file\n"
-      "to pack with samples of your work and send to the group.\n"
+      "to pack with samples of your work and send to the group. It shows UTF-8 or\n"
+      "code page 437, as the locale says, in 24-bit, 256 or 16 colours.\n"
+      "\n"
+      "As a BBS door (--door) it serves the caller the drop file names: telnet on\n"
+      "the inherited socket (comm type 2), or standard input and output (comm type\n"
+      "0), in code page 437 and ANSI colour. The board's minutes left are kept and\n"
+      "a caller who types nothing for 10 minutes is let go; these and a lost\n"
+      "carrier end the program at once, writing no file.\n"
       "\n"
       "Options:\n";
   for (const OptionRow& row : kOptionRows) {
@@ -152,9 +199,11 @@ std::string HelpText() {
       "  complete, so an earlier file of the name stays whole if writing fails.\n"
       "\n"
       "Exit status:\n"
-      "  0   done\n"
+      "  0   done, or a door's caller was told that an ANSI terminal is needed\n"
       "  2   a mistake on the command line, an output directory that cannot be\n"
-      "      used, or standard input or output not a terminal\n";
+      "      used, standard input or output not a terminal, a locale whose\n"
+      "      character set is neither UTF-8 nor code page 437, or a drop file or\n"
+      "      caller's descriptor that cannot be used\n";
   for (const FailureStatus& failure : kFileFailures) {
     text.append("  ").append(std::to_string(failure.code)).append("  ").append(FailureMessage(failure.code));
     text.append(": ").append(failure.cause).append("\n");
@@ -172,7 +221,7 @@ std::optional<int> TakeProgramOptions(int argc, const char* const argv[], Progra
   const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
   const ParsedOptions parsed = ParseProgramOptions(arguments);
   if (!parsed.error.empty()) {
-    std::fprintf(stderr, "kvr-app: %s\n%s\n", parsed.error.c_str(), UsageLine().c_str());
+    std::fprintf(stderr, "kvr-app: %s\n%s\n", parsed.error.c_str(), UsageText().c_str());
     return 2;
   }
   options = parsed.options;

@@ -7,10 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/terminal_setting.h"
+
 struct ProgramOptions {
   bool showHelp = false;
   bool showVersion = false;
   std::string outputDirectory;  // empty: the current directory
+  TerminalRequest terminal;     // --door, --charset, --colors
 };
 
 struct ParsedOptions {
@@ -22,8 +25,9 @@ struct ParsedOptions {
 // options only; a value follows as the next argument or after "=".
 ParsedOptions ParseProgramOptions(std::span<const std::string_view> arguments);
 
-// "Usage: kvr-app [--output-dir DIR] ...", one line without a line end.
-std::string UsageLine();
+// The usage, two lines without a line end after the second: the options
+// that take a value, then the ones that only answer.
+std::string UsageText();
 std::string HelpText();
 std::string VersionText();
 

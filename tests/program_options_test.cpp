@@ -46,6 +46,41 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"ValueThatLooksLikeAnOption", {"--output-dir", "--help"}, Options(false, false, "--help")}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct TerminalCase {
+  const char* name;
+  std::vector<std::string_view> arguments;
+  std::string doorFile;
+  std::optional<OutputCharset> charset;
+  ColourChoice colours;
+};
+
+void PrintTo(const TerminalCase& c, std::ostream* os) { *os << c.name; }
+
+class ParseTerminalOptions : public ::testing::TestWithParam<TerminalCase> {};
+
+TEST_P(ParseTerminalOptions, FillTheTerminalRequest) {
+  const TerminalCase& c = GetParam();
+  const ParsedOptions parsed = ParseProgramOptions(c.arguments);
+  EXPECT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.options.terminal.doorFile, c.doorFile);
+  EXPECT_EQ(parsed.options.terminal.charset, c.charset);
+  EXPECT_EQ(parsed.options.terminal.colours, c.colours);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, ParseTerminalOptions,
+    ::testing::Values(
+        TerminalCase{"NoneGiven", {}, "", std::nullopt, ColourChoice::kAuto},
+        TerminalCase{"Door", {"--door", "/bbs/node1/DOOR32.SYS"}, "/bbs/node1/DOOR32.SYS", std::nullopt,
+                     ColourChoice::kAuto},
+        TerminalCase{"Cp437And16", {"--charset=cp437", "--colors", "16"}, "", OutputCharset::kCp437,
+                     ColourChoice::k16},
+        TerminalCase{"Utf8And256", {"--charset", "utf-8", "--colors=256"}, "", OutputCharset::kUtf8,
+                     ColourChoice::k256},
+        TerminalCase{"DoorIn24Bit", {"--colors", "24bit", "--door=d.sys"}, "d.sys", std::nullopt,
+                     ColourChoice::kTrueColour}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct BadCase {
   const char* name;
   std::vector<std::string_view> arguments;
@@ -70,6 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"MissingValueAtTheEnd", {"--output-dir"}, "option '--output-dir' needs a value: --output-dir DIR"},
         BadCase{"EmptyValue", {"--output-dir="}, "option '--output-dir' needs a value: --output-dir DIR"},
         BadCase{"ValueForAFlag", {"--version=2"}, "option '--version' takes no value"},
+        BadCase{"DoorWithoutFile", {"--door"}, "option '--door' needs a value: --door FILE"},
+        BadCase{"UnknownCharset", {"--charset", "latin1"}, "option '--charset' takes utf-8 or cp437, not 'latin1'"},
+        BadCase{"CharsetSpeltOtherwise", {"--charset=UTF8"}, "option '--charset' takes utf-8 or cp437, not 'UTF8'"},
+        BadCase{"UnknownColours", {"--colors", "8"}, "option '--colors' takes 16, 256 or 24bit, not '8'"},
         // A mistake is reported even beside --help.
         BadCase{"MistakeWinsOverHelp", {"--help", "--bogus", "x"}, "unknown option '--bogus'"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -78,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ProgramOptions, HelpAndUsageFitEightyColumns) {
   std::istringstream lines(HelpText());
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
-  EXPECT_LE(UsageLine().size(), 79u);
+  std::istringstream usage(UsageText() + "\n");
+  for (std::string line; std::getline(usage, line);) EXPECT_LE(line.size(), 79u) << line;
 }
 
 }  // namespace

@@ -11,11 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/door_session.h"
 #include "platform/frame_pacing.h"
 #include "platform/key_decoder.h"
 #include "platform/terminal_link.h"
@@ -25,8 +26,12 @@
 
 namespace {
 
-// How long start-up waits for the terminal's answers.
+// How long start-up waits for the terminal's answers; a door's caller
+// answers from the far end of a telnet connection or a modem.
 constexpr int64_t kProbeMicros = 200000;
+constexpr int64_t kDoorProbeMicros = 1500000;
+// How long a door's caller may take to receive the line that ends the session.
+constexpr int64_t kDoorEndDrainMicros = 3000000;
 // On the way out: the last frame may take this long to reach a slow reader
 // that keeps reading; a reader that takes nothing for the stall time, or an
 // end signal, cuts it short.
@@ -54,15 +59,6 @@ termios RawModes(const termios& modes) {
   return raw;
 }
 
-bool EnvironmentSays(const char* name, std::initializer_list<std::string_view> values) {
-  const char* value = std::getenv(name);
-  if (value == nullptr) return false;
-  for (std::string_view candidate : values) {
-    if (candidate == value) return true;
-  }
-  return false;
-}
-
 // What gives the terminal back, after whatever a cut-off frame left open.
 std::string RestoreBytes(const TerminalFeatures& features) {
   std::string bytes(kCancel);
@@ -72,7 +68,10 @@ std::string RestoreBytes(const TerminalFeatures& features) {
 
 class TerminalPlatform : public Platform {
  public:
-  explicit TerminalPlatform(const TerminalLink& link) : link_(link) {}
+  TerminalPlatform(const TerminalLink& link, const TerminalSetting& setting, const std::optional<DoorSession>& door)
+      : link_(link), setting_(setting), door_(door) {
+    decoder_.cp437Input = setting.charset == OutputCharset::kCp437;
+  }
 
   int64_t NowMicros() override { return MonotonicMicros(); }
 
@@ -126,7 +125,7 @@ class TerminalPlatform : public Platform {
       decoder_.eraseCharacter = erase != _POSIX_VDISABLE ? erase : 127;
     }
     SetTerminalToRestore(link_.input, terminal ? &userModes_ : nullptr, link_.writer, link_.socket);
-    SetRestoreBytes(RestoreBytes(screen_.features));
+    SetRestoreBytes(Wire(RestoreBytes(screen_.features)));
     MarkTerminalTaken();  // from here on every way out gives the terminal back
     if (terminal) {
       const termios raw = RawModes(userModes_);
@@ -141,19 +140,26 @@ class TerminalPlatform : public Platform {
   }
 
   // Asks what the terminal can do and waits a moment for the answers; keys
-  // typed meanwhile are kept.
+  // typed meanwhile are kept. A door's caller is asked its size too: the
+  // cursor's place after a move to the far corner.
   void Probe() {
-    const char* term = std::getenv("TERM");
-    setting_.linuxConsole = term != nullptr && std::string_view(term) == "linux";
-    setting_.trueColourSaid = EnvironmentSays("COLORTERM", {"truecolor", "24bit"});
+    if (door_) Send(DoorOpening(*door_), true, false);
     ProbeQuestions questions;
     questions.terminalStrings = !setting_.linuxConsole;
+    questions.size = door_.has_value();
+    if (questions.size) ++decoder_.cursorReportsWanted;
     Send(ProbeBytes(questions));
-    const int64_t deadline = NowMicros() + kProbeMicros;
+    const int64_t deadline = NowMicros() + (door_ ? kDoorProbeMicros : kProbeMicros);
     while (!answers_.deviceAttributes && NowMicros() < deadline) Pump(deadline);
+    decoder_.cursorReportsWanted = 0;
 
     int rows = 25, columns = 80;
-    TerminalSize(rows, columns);
+    if (answers_.rows > 0) {
+      rows = answers_.rows;
+      columns = answers_.columns;
+    } else if (!door_) {
+      TerminalSize(rows, columns);
+    }
     screen_ = NewTerminalScreen(DecideFeatures(answers_, setting_), rows, columns);
     featuresKnown_ = true;
     UseFeatures();
@@ -184,6 +190,7 @@ class TerminalPlatform : public Platform {
       if (at >= 0 && (wakeAt < 0 || at < wakeAt)) wakeAt = at;
     };
     wakeBy(KeyDecoderDeadline(decoder_));
+    if (door_) wakeBy(DoorDeadline(*door_));
     if (frameHeld_) wakeBy(NextFrameChance(pacing_, heldSince_, OutputPending(link_)));
     if (pacing_.fencesOut > 0) wakeBy(pacing_.fenceSentMicros + kFenceGiveUpMicros + 1);
     timespec timeout{};
@@ -205,7 +212,7 @@ class TerminalPlatform : public Platform {
       char buffer[4096];
       const ssize_t got = read(link_.input, buffer, sizeof buffer);
       if (got > 0) {
-        Decoded(std::string_view(buffer, static_cast<size_t>(got)));
+        Received(std::string_view(buffer, static_cast<size_t>(got)));
       } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
         TerminalGone();
       }
@@ -216,7 +223,23 @@ class TerminalPlatform : public Platform {
     std::vector<std::string> expired;
     ExpireKeyBytes(decoder_, NowMicros(), expired);
     Queue(expired);
+    if (door_) {
+      if (const DoorEnd end = DoorEnded(*door_, NowMicros()); end != DoorEnd::kNone) EndDoorSession(end);
+    }
     SendHeldFrame(NowMicros());
+  }
+
+  // A door's caller's bytes pass its telnet first: commands never reach
+  // the key decoder, and the answers to them go straight back.
+  void Received(std::string_view bytes) {
+    if (!door_) {
+      Decoded(bytes);
+      return;
+    }
+    std::string data, replies;
+    DoorReceive(*door_, bytes, data, replies);
+    if (!replies.empty()) Send(replies, true, false);
+    if (!data.empty()) Decoded(data);
   }
 
   void Decoded(std::string_view bytes) {
@@ -237,7 +260,7 @@ class TerminalPlatform : public Platform {
   // What the answers allow, in force: fences, the set-up and what gives it back.
   void UseFeatures() {
     pacing_.fences = answers_.statusReport;
-    SetRestoreBytes(RestoreBytes(screen_.features));
+    SetRestoreBytes(Wire(RestoreBytes(screen_.features)));
     Send(TerminalStartBytes(screen_.features));
   }
 
@@ -253,6 +276,7 @@ class TerminalPlatform : public Platform {
   }
 
   void Queue(std::vector<std::string>& keys) {
+    if (door_ && !keys.empty()) DoorKeyPressed(*door_, NowMicros());
     for (std::string& key : keys) {
       keys_.push_back(std::move(key));
       ++keysArrived_;
@@ -333,7 +357,7 @@ class TerminalPlatform : public Platform {
       char buffer[4096];
       const ssize_t got = read(link_.input, buffer, sizeof buffer);
       if (got <= 0) break;
-      Decoded(std::string_view(buffer, static_cast<size_t>(got)));
+      Received(std::string_view(buffer, static_cast<size_t>(got)));
     }
   }
 
@@ -351,6 +375,19 @@ class TerminalPlatform : public Platform {
     InstallSignalHandlers();
   }
 
+  // A door's minutes ran out or its caller left the keyboard alone too
+  // long: the caller is told on the last row, and then the program ends as
+  // after a hangup, in the middle of whatever it was doing.
+  [[noreturn]] void EndDoorSession(DoorEnd end) {
+    std::string bytes(kCancel);
+    bytes += DoorEndLine(end, std::min(screen_.rows, kScreenRows));
+    Send(bytes);
+    DrainOutput(link_, NowMicros() + kDoorEndDrainMicros, kStallMicros, -1, nullptr);
+    link_.queued.clear();
+    RestoreTerminal();
+    DieBySignal(SIGHUP);
+  }
+
   // End of input, a hangup or a failed write: nobody is left to type, so
   // the program ends the way a hangup ends it.
   [[noreturn]] void TerminalGone() {
@@ -360,19 +397,24 @@ class TerminalPlatform : public Platform {
     DieBySignal(SIGHUP);
   }
 
-  void Send(const std::string& bytes, bool endWhenGone = true) {
+  // Telnet replies go out as they are; everything else is data for the
+  // caller's terminal.
+  void Send(const std::string& bytes, bool endWhenGone = true, bool data = true) {
     if (bytes.empty()) return;
-    QueueOutput(link_, bytes);
+    QueueOutput(link_, data ? Wire(bytes) : bytes);
     if (link_.gone && endWhenGone) TerminalGone();
   }
 
+  std::string Wire(const std::string& bytes) const { return door_ ? DoorWire(*door_, bytes) : bytes; }
+
   TerminalLink link_;
+  TerminalSetting setting_;
+  std::optional<DoorSession> door_;  // a BBS caller's session
   termios userModes_{};
   KeyDecoder decoder_;
   TerminalScreen screen_;
   FramePacing pacing_;
   TerminalAnswers answers_;
-  TerminalSetting setting_;
   bool featuresKnown_ = false;
   std::deque<std::string> keys_;
   int64_t keysArrived_ = 0;
@@ -384,23 +426,30 @@ class TerminalPlatform : public Platform {
 
 }  // namespace
 
-bool StartTerminalPlatform() {
+std::optional<int> StartTerminalPlatform(const TerminalPlan& plan) {
+  if (plan.door && !plan.caller.ansi) {
+    WriteAnsiNeeded(plan.caller);
+    return 0;
+  }
   termios modes{};
-  if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0 || tcgetattr(STDIN_FILENO, &modes) != 0) {
+  if (!plan.door &&
+      (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0 || tcgetattr(STDIN_FILENO, &modes) != 0)) {
     std::fputs("kvr-app: standard input and output must both be a terminal\n", stderr);
-    return false;
+    return 2;
   }
   if (!OpenWakePipe()) {
     std::perror("kvr-app");
-    return false;
+    return 2;
   }
   TerminalLink link;
-  OpenTerminalLink(link, STDIN_FILENO, STDOUT_FILENO);
-  static TerminalPlatform platform(link);
+  OpenTerminalLink(link, plan.caller.input, plan.caller.output);
+  std::optional<DoorSession> door;
+  if (plan.door) door = StartDoorSession(plan.caller.telnet, plan.caller.minutesLeft, MonotonicMicros());
+  static TerminalPlatform platform(link, plan.setting, door);
   InstallSignalHandlers();
   platform.TakeTerminal();
   std::atexit(RestoreTerminal);
   SetActivePlatform(&platform);
   platform.Probe();
-  return true;
+  return std::nullopt;
 }

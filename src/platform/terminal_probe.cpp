@@ -105,8 +105,10 @@ TerminalFeatures DecideFeatures(const TerminalAnswers& answers, const TerminalSe
       }
       break;
   }
-  // BBS callers' terminals and the Linux console read the PC's own ANSI.
-  features.plainAnsi = setting.door || setting.linuxConsole;
+  // BBS callers' terminals and the Linux console read the PC's own ANSI, and
+  // 16 colours asked for are that ANSI's; the other depths need more SGR.
+  const bool sixteen = features.depth == ColourDepth::kAnsi16 || features.depth == ColourDepth::kIndexed16;
+  features.plainAnsi = sixteen && (setting.door || setting.linuxConsole || setting.colours == ColourChoice::k16);
   // REP came with the VT220's successors' emulators (xterm answers 64 or
   // 65); a VT100 or VT102 answer promises nothing of it.
   features.repeatCharacter = answers.deviceAttributes && answers.terminalClass >= 62 && !setting.linuxConsole;

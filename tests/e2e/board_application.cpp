@@ -28,23 +28,3 @@ std::vector<std::string> FileNames(const fs::path& directory) {
   std::sort(names.begin(), names.end());
   return names;
 }
-
-bool TypeBoardApplication(PtySession& session, std::string_view handle, std::string_view abbreviation,
-                          int timeoutMs) {
-  if (!session.WaitForText("board application", timeoutMs)) return false;
-  session.Settle();
-  session.Send(ptykeys::kDown);
-  session.Send(ptykeys::kEnter);
-  if (!session.WaitForText("SysOp General Info", timeoutMs)) return false;
-  session.Settle();
-  session.Send(handle);
-  session.Send(ptykeys::kEnter);
-  session.Send(abbreviation);
-  session.Send(ptykeys::kEnter);
-  session.Settle();
-  for (int page = 1; page <= 4; ++page) {
-    session.Send(ptykeys::kPgDn);
-    session.Settle(300, timeoutMs);
-  }
-  return true;
-}

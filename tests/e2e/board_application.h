@@ -25,6 +25,26 @@ std::vector<std::string> FileNames(const std::filesystem::path& directory);
 
 // From the main menu: picks the board application, types the handle and
 // the abbreviation on page 1 and pages through with PgDn until the form is
-// complete. False when a screen did not come in time.
-bool TypeBoardApplication(PtySession& session, std::string_view handle, std::string_view abbreviation,
-                          int timeoutMs = 15000);
+// complete. False when a screen did not come in time. The caller is a
+// pseudo-terminal session or a telnet caller: anything that sends keys
+// (Send), reads the screen (WaitForText) and waits for quiet (Settle).
+template <class Caller>
+bool TypeBoardApplication(Caller& caller, std::string_view handle, std::string_view abbreviation,
+                          int timeoutMs = 15000) {
+  if (!caller.WaitForText("board application", timeoutMs)) return false;
+  caller.Settle();
+  caller.Send(ptykeys::kDown);
+  caller.Send(ptykeys::kEnter);
+  if (!caller.WaitForText("SysOp General Info", timeoutMs)) return false;
+  caller.Settle();
+  caller.Send(handle);
+  caller.Send(ptykeys::kEnter);
+  caller.Send(abbreviation);
+  caller.Send(ptykeys::kEnter);
+  caller.Settle();
+  for (int page = 1; page <= 4; ++page) {
+    caller.Send(ptykeys::kPgDn);
+    caller.Settle(300, timeoutMs);
+  }
+  return true;
+}

@@ -37,12 +37,13 @@ TEST_P(CommandLine, AnswersWithoutATerminal) {
   EXPECT_TRUE(std::regex_match(run.errors, std::regex(c.errors))) << run.errors;
 }
 
-const std::string kUsage = "Usage: kvr-app \\[--output-dir DIR\\][^\n]*\n";
+const std::string kUsageFirstLine = "Usage: kvr-app \\[--output-dir DIR\\][^\n]*\n";
+const std::string kUsage = kUsageFirstLine + " {7}kvr-app --help \\| --version\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLine,
     ::testing::Values(
-        CommandCase{"Help", {"--help"}, 0, kUsage, ""},
+        CommandCase{"Help", {"--help"}, 0, kUsageFirstLine, ""},
         CommandCase{"Version",
                     {"--version"}, 0,
                     "kvr-app " KVR_PROJECT_VERSION "( \\(git [0-9a-f]{12}(-modified)?\\))?\n", ""},

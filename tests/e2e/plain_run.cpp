@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 namespace {
 
 // Reads both pipes to their ends together, so neither can fill and stall.
@@ -32,7 +34,8 @@ void ReadBoth(int outFd, int errFd, std::string& output, std::string& errors) {
 
 }  // namespace
 
-PlainRun RunPlain(const std::vector<std::string>& arguments, bool inputIsTerminal) {
+PlainRun RunPlain(const std::vector<std::string>& arguments, bool inputIsTerminal,
+                  const std::vector<std::string>& environment) {
   PlainRun run;
   int out[2], err[2], master = -1, slave = -1;
   if (pipe(out) != 0 || pipe(err) != 0) return run;
@@ -45,6 +48,14 @@ PlainRun RunPlain(const std::vector<std::string>& arguments, bool inputIsTermina
     dup2(inputIsTerminal ? slave : open("/dev/null", O_RDONLY), STDIN_FILENO);
     dup2(out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
+    for (const std::string& assignment : environment) {
+      const size_t equals = assignment.find('=');
+      if (equals == std::string::npos) {
+        unsetenv(assignment.c_str());
+      } else {
+        setenv(assignment.substr(0, equals).c_str(), assignment.substr(equals + 1).c_str(), 1);
+      }
+    }
     execv(KVR_APP_PATH, argv.data());
     _exit(127);
   }

@@ -12,5 +12,7 @@ struct PlainRun {
 };
 
 // Standard output and standard error are pipes; standard input is a
-// terminal or /dev/null.
-PlainRun RunPlain(const std::vector<std::string>& arguments, bool inputIsTerminal = false);
+// terminal or /dev/null. The environment is the test's, with the NAME=value
+// pairs set and a NAME alone unset.
+PlainRun RunPlain(const std::vector<std::string>& arguments, bool inputIsTerminal = false,
+                  const std::vector<std::string>& environment = {});

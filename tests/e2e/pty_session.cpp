@@ -61,6 +61,7 @@ PtySession::PtySession(const PtyOptions& options)
     setenv("COLORTERM", "truecolor", 1);
     setenv("LANG", "C.UTF-8", 1);
     unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
     for (const std::string& assignment : options.environment) {
       const size_t equals = assignment.find('=');
       if (equals == std::string::npos) {
@@ -206,6 +207,15 @@ CellSight PtySession::SightAt(int row, int column) const {
   const PtyColour fg = Foreground(row, column), bg = Background(row, column);
   return {CharAt(row, column), (fg.red << 16) | (fg.green << 8) | fg.blue, (bg.red << 16) | (bg.green << 8) | bg.blue,
           terminal_.BlinkAt(row, column)};
+}
+
+std::string PtySession::SightScreen() const {
+  std::string screen;
+  for (int row = 1; row <= rows_; ++row) {
+    for (int column = 1; column <= columns_; ++column) screen += SightKey(SightAt(row, column));
+    screen += '\n';
+  }
+  return screen;
 }
 
 std::optional<PtyExit> PtySession::WaitExit(int timeoutMs) {

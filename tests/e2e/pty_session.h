@@ -22,7 +22,7 @@ struct PtyOptions {
   int columns = 80;
   // NAME=value pairs set (or, with an empty value after '=', kept empty) in
   // the program's environment on top of the defaults: TERM=xterm-256color,
-  // COLORTERM=truecolor, LANG=C.UTF-8.
+  // COLORTERM=truecolor, LANG=C.UTF-8, LC_ALL and LC_CTYPE unset.
   std::vector<std::string> environment;
   std::string workingDirectory;  // empty: the test's own
   std::string program;           // empty: the built kvr-app
@@ -78,6 +78,9 @@ class PtySession {
   PtyColour Background(int row, int column) const;
   // The glyph and its colours as 24-bit values, to compare as seen.
   CellSight SightAt(int row, int column) const;
+  // Every cell as seen, one key after another: equal for screens that look
+  // the same however their blocks were drawn.
+  std::string SightScreen() const;
   int CursorRow() const { return terminal_.CursorRow(); }
   int CursorColumn() const { return terminal_.CursorColumn(); }
   bool CursorVisible() const { return terminal_.cursorVisible; }

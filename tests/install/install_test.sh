@@ -49,9 +49,10 @@ for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS FILES "EXIT STATUS" ENVIRO
   grep -q "^$section\$" "$scratch/page.txt" || fail "the page has no $section section"
 done
 
-# Every option of the program's usage line is described on the page and in
+# Every option of the program's usage (the lines before the first blank one)
+# is described on the page and in
 # the README.
-for option in $("$root$prefix/bin/kvr-app" --help | head -n 1 | grep -o -- '--[a-z-]*'); do
+for option in $("$root$prefix/bin/kvr-app" --help | sed '/^$/q' | grep -o -- '--[a-z-]*'); do
   grep -q -- "^ *$option" "$scratch/page.txt" || fail "the page does not describe $option"
   grep -q -- "$option" "$source/README.md" || fail "the README does not describe $option"
 done

@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         FeatureCase{"DoorCallerWithPalette", Xterm(true), Setting(false, false, false, true),
                     ColourDepth::kIndexed16, PaletteControl::kXterm, true, true},
         FeatureCase{"SixteenAskedFor", Xterm(true), Setting(true, false, false, false, ColourChoice::k16),
-                    ColourDepth::kAnsi16, PaletteControl::kNone, true, false},
+                    ColourDepth::kAnsi16, PaletteControl::kNone, true, true},
         FeatureCase{"TrueColourAskedFor", TerminalAnswers{}, Setting(false, false, false, false, ColourChoice::kTrueColour),
                     ColourDepth::kTrueColour, PaletteControl::kNone, false, false}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -39,7 +40,9 @@ std::string DoubledIacs(std::string_view bytes) {
 }  // namespace
 
 TelnetPeer::TelnetPeer(const TelnetPeerOptions& options)
-    : options_(options), terminal_(options.rows, options.columns) {}
+    : options_(options), terminal_(options.rows, options.columns) {
+  terminal_.answersPaletteQueries = options.answersPaletteQueries;
+}
 
 TelnetPeer::~TelnetPeer() {
   if (fd_ >= 0) close(fd_);
@@ -59,7 +62,12 @@ bool TelnetPeer::Connect(int port, int timeoutMs) {
       const int size = 4096;
       setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
     }
-    if (connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
+    if (connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+      // Each key goes out as it is typed, as a character-mode client sends it.
+      const int noDelay = 1;
+      setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+      return true;
+    }
     close(fd_);
     fd_ = -1;
     usleep(10000);
@@ -205,6 +213,15 @@ bool TelnetPeer::WaitFor(const std::function<bool()>& condition, int timeoutMs) 
 
 bool TelnetPeer::WaitForText(std::string_view utf8, int timeoutMs) {
   return WaitFor([&] { return Screen().find(utf8) != std::string::npos; }, timeoutMs);
+}
+
+void TelnetPeer::Settle(int quietMs, int timeoutMs) {
+  const int64_t deadline = NowMicros() + int64_t{timeoutMs} * 1000;
+  while (!closed_ && fd_ >= 0 && NowMicros() < deadline) {
+    const size_t before = wire_.size();
+    Pump(quietMs);
+    if (wire_.size() == before) break;
+  }
 }
 
 void TelnetPeer::Close() {

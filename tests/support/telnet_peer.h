@@ -22,6 +22,7 @@ struct TelnetPeerOptions {
   PeerEnter enter = PeerEnter::kCrNul;  // what Enter ("\r" in keys) sends
   int bytesPerSecond = 0;               // 0: reads as fast as bytes come
   bool cp437 = true;                    // the server sends code page 437
+  bool answersPaletteQueries = false;   // the terminal answers OSC 4 queries, as xterm does
 };
 
 // The options in force, from the client's point of view.
@@ -48,11 +49,15 @@ class TelnetPeer {
   void SendKeys(std::string_view keys);
   // Sends bytes exactly as given, commands and all.
   void SendRaw(std::string_view bytes);
+  // Types keys, under the pseudo-terminal session's name for it.
+  void Send(std::string_view keys) { SendKeys(keys); }
 
   // Reads what the server sent for up to timeoutMs (less if it hangs up).
   void Pump(int timeoutMs);
   bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
   bool WaitForText(std::string_view utf8, int timeoutMs = 5000);
+  // Reads until nothing has come for quietMs.
+  void Settle(int quietMs = 150, int timeoutMs = 5000);
 
   // Hangs up in order (FIN), or drops the line at once (RST), as a lost
   // carrier does.
@@ -71,6 +76,8 @@ class TelnetPeer {
   std::string Screen() const;
   int CursorRow() const { return terminal_.CursorRow(); }
   int CursorColumn() const { return terminal_.CursorColumn(); }
+  // The caller's terminal itself, for its palette counts.
+  const EmulatedTerminal& Terminal() const { return terminal_; }
 
  private:
   enum class Receive : uint8_t { kData, kCommand, kOption, kSub, kSubCommand };
