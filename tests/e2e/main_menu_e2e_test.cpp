@@ -192,6 +192,24 @@ TEST(MainMenuE2e, SmallTerminalShowsANoticeAndTheScreenComesBackWhole) {
   EXPECT_EQ(session.Text(17, 26, 53), "     artist application     ");
 }
 
+// Keys typed while the notice shows wait: nothing acts unseen, and once the
+// screen is back they act in order.
+TEST(MainMenuE2e, KeysWaitWhileTheTerminalIsTooSmall) {
+  PtySession session;
+  ASSERT_TRUE(WaitForMenu(session)) << session.Screen();
+  session.Resize(25, 79);
+  ASSERT_TRUE(session.WaitForText("at least 80 x 24")) << session.Screen();
+  session.Send(ptykeys::kDown);
+  session.Send(ptykeys::kEnter);
+  session.Settle(1500);
+  EXPECT_NE(session.Screen().find("at least 80 x 24"), std::string::npos) << session.Screen();
+  const size_t resized = session.Output().size();
+  session.Resize(25, 80);
+  ASSERT_TRUE(session.WaitForText("SysOp General Info", 10000)) << session.Screen();
+  // The menu came back first: the keys had not acted behind the notice.
+  EXPECT_NE(session.Output().find("enter to accept", resized), std::string::npos);
+}
+
 TEST(MainMenuE2e, SigtstpGivesTheTerminalBackAndSigcontTakesItAgain) {
   PtySession session;
   ASSERT_TRUE(WaitForMenu(session)) << session.Screen();
