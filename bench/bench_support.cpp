@@ -1,5 +1,11 @@
 #include "bench_support.h"
 
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "shell/main_loop.h"
+
 #include "support/headless_run.h"
 
 int64_t BytesBetween(const TerminalTraffic& traffic, int64_t fromMicros, int64_t toMicros) {
@@ -75,4 +81,40 @@ TerminalFeatures XtermFeatures(ColourDepth depth) {
   features.editCharacters = true;
   features.userCursorStyle = 2;
   return features;
+}
+
+namespace {
+constexpr int64_t kSecond = 1000000;
+}  // namespace
+
+void ScriptWholeSession(HeadlessPlatform& platform) {
+  int64_t at = 3 * kSecond;
+  const auto press = [&](const std::string& key, int64_t after = 3 * kSecond) {
+    platform.PressAt(at, key);
+    at += after;
+  };
+  press(keys::kDown);
+  press(keys::kDown);
+  press(keys::kEnter);  // the information screen
+  press(keys::kEnter);  // back to the menu
+  press(keys::kDown);
+  press(keys::kEnter);  // the board application
+  for (const char* key : {"Z", "e", "d", " ", "N", "a", "s", "i", "\r", "T", "B", "\r"}) press(key, kSecond / 5);
+  for (int page = 0; page < 4; ++page) press(keys::kPgDn);
+  press(keys::kEnter, 10 * kSecond);  // the first closing page, once typed out
+  press(keys::kEnter, 10 * kSecond);  // the second
+}
+
+TerminalTraffic MeasureWholeSession(TerminalScreen screen, const std::function<std::string(const std::string&)>& wire) {
+  namespace fs = std::filesystem;
+  const fs::path home = fs::current_path();
+  std::string scratch = (fs::temp_directory_path() / "kvr-app-bench-XXXXXX").string();
+  if (mkdtemp(scratch.data()) == nullptr) return {};
+  fs::current_path(scratch);
+  HeadlessPlatform platform;
+  ScriptWholeSession(platform);
+  TerminalTraffic traffic = MeasureTraffic(platform, screen, [] { RunMainLoop(); }, wire);
+  fs::current_path(home);
+  fs::remove_all(scratch);
+  return traffic;
 }

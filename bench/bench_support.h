@@ -40,6 +40,14 @@ TerminalTraffic MeasureTraffic(HeadlessPlatform& platform, TerminalScreen screen
                                const std::function<void()>& body,
                                const std::function<std::string(const std::string&)>& wire = nullptr);
 
+// The whole scripted session: start-up, the information screen and back, a
+// board application typed and completed, both closing pages read to the
+// sign-off; measured with its application file written in a scratch
+// directory (an empty traffic where none could be made).
+void ScriptWholeSession(HeadlessPlatform& platform);
+TerminalTraffic MeasureWholeSession(TerminalScreen screen,
+                                    const std::function<std::string(const std::string&)>& wire = nullptr);
+
 // A terminal of 80 x 25 with the given colour depth and nothing else
 // known of it (no answers to the start-up questions), nothing drawn yet.
 TerminalScreen FreshTerminal(ColourDepth depth);

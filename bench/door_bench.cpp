@@ -23,28 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int64_t kSecond = 1000000;
-
-// The whole session: start-up, the information screen and back, a board
-// application typed and completed, both closing pages read to the sign-off.
-void ScriptSession(HeadlessPlatform& platform) {
-  int64_t at = 3 * kSecond;
-  const auto press = [&](const std::string& key, int64_t after = 3 * kSecond) {
-    platform.PressAt(at, key);
-    at += after;
-  };
-  press(keys::kDown);
-  press(keys::kDown);
-  press(keys::kEnter);
-  press(keys::kEnter);  // back from the information screen
-  press(keys::kDown);
-  press(keys::kEnter);  // the board form
-  for (const char* key : {"Z", "e", "d", "\r", "T", "B"}) press(key, kSecond / 10);
-  for (int page = 1; page <= 4; ++page) press(keys::kPgDn);
-  press(keys::kEnter, 120 * kSecond);  // the closing pages, each typed out first
-  press(keys::kEnter, 120 * kSecond);
-  press(keys::kEnter, 120 * kSecond);
-}
 
 struct Profile {
   TerminalFeatures features;
@@ -74,26 +52,16 @@ Profile DoorCaller(bool paletteAnswered) {
 }
 
 int64_t SessionBytes(const Profile& profile) {
-  HeadlessPlatform platform;
-  ScriptSession(platform);
   DoorSession door = StartDoorSession(true, 60, 0);
   std::string data, replies;
   DoorOpening(door);
   DoorReceive(door, std::string_view("\xff\xfd\x00", 3), data, replies);  // the caller agrees to binary
   const auto wire = [&door](const std::string& bytes) { return DoorWire(door, bytes); };
-  // The application file goes into the current directory: a scratch one.
-  const fs::path home = fs::current_path();
-  std::string scratch = (fs::temp_directory_path() / "kvr-app-bench-XXXXXX").string();
-  if (mkdtemp(scratch.data()) == nullptr) return -1;
-  fs::current_path(scratch);
-  const TerminalTraffic traffic = MeasureTraffic(platform, NewTerminalScreen(profile.features), [] { RunMainLoop(); },
-                                                 profile.telnet ? wire : std::function<std::string(const std::string&)>());
-  fs::current_path(home);
-  fs::remove_all(scratch);
-  return BytesBetween(traffic);
+  return BytesBetween(MeasureWholeSession(NewTerminalScreen(profile.features),
+                                          profile.telnet ? wire : std::function<std::string(const std::string&)>()));
 }
 
-void WholeSessionBytes(benchmark::State& state) {
+void DoorSessionBytes(benchmark::State& state) {
   int64_t utf8 = 0, door16 = 0, doorPalette = 0;
   for (auto _ : state) {
     utf8 = SessionBytes(LocalUtf8TrueColour());
@@ -106,7 +74,7 @@ void WholeSessionBytes(benchmark::State& state) {
   state.counters["door_16_per_utf8"] = static_cast<double>(door16) / static_cast<double>(utf8);
   state.counters["door_palette_per_utf8"] = static_cast<double>(doorPalette) / static_cast<double>(utf8);
 }
-BENCHMARK(WholeSessionBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(DoorSessionBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 double Seconds(std::chrono::steady_clock::duration duration) {
   return std::chrono::duration<double>(duration).count();

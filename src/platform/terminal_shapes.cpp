@@ -2,9 +2,9 @@
 // a full block its foreground, a half block two colours, top and bottom or
 // left and right. Two looks with the same colours in the same places look
 // the same however they were drawn, so a cell may be drawn the way that
-// needs no change of the pen: a full block as a blank on its colour (which
-// also fills the cell to its last pixel, whatever the font), an upper half
-// block as a lower one with the colours swapped.
+// needs no change of the pen: an upper half block as a lower one with the
+// colours swapped. A full block goes out as a blank on its colour, which
+// fills the cell to its last pixel whatever the font.
 #include "platform/terminal_encoding.h"
 
 namespace {
@@ -80,8 +80,11 @@ int Renditions(const CellLook& wanted, const TerminalFeatures& features, CellLoo
     return 1;
   }
   if (q[0] == q[1] && q[1] == q[2] && q[2] == q[3]) {
+    // A block glyph need not fill its cell to the last pixel row: a blank
+    // on the colour does. Only a colour no background can have (a bright
+    // one in plain ANSI) is left to the glyph.
     add(Shape(kBlank, kAnyColour, q[0]));
-    add(Shape(kFullBlock, q[0], kAnyColour));
+    if (count == 0) add(Shape(kFullBlock, q[0], kAnyColour));
   } else if (q[0] == q[1] && q[2] == q[3]) {
     add(Shape(kUpperHalf, q[0], q[2]));
     add(Shape(kLowerHalf, q[2], q[0]));

@@ -38,7 +38,7 @@ TEST_P(Cp437Terminal, ShowsTheUtf8ScreenAndTypesItsOwnLetters) {
   options.cp437Output = true;
   PtySession session(options);
   EXPECT_EQ(MenuScreen(session), expected);
-  EXPECT_NE(session.Output().find('\xdb'), std::string::npos) << "the full block as one byte";
+  EXPECT_NE(session.Output().find_first_of("\xdc\xdf"), std::string::npos) << "a half block as one byte";
   EXPECT_EQ(session.Output().find("\xe2\x96"), std::string::npos) << "no block element in UTF-8";
 
   session.Send(ptykeys::kDown);
