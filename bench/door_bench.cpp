@@ -23,7 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 struct Profile {
   TerminalFeatures features;
   bool telnet = false;
