@@ -28,6 +28,8 @@ bool LooksSame(const CellLook& shown, const CellLook& wanted);
 int Renditions(const CellLook& wanted, const TerminalFeatures& features, CellLook out[2]);
 
 void AppendNumber(std::string& out, int value);
+// CSI, the count (left out where it is 1) and the final byte.
+std::string Step(int count, char final);
 
 // The glyph as the terminal's character set writes it. Code page 437's
 // pictures for the control bytes cannot be sent as themselves there, so

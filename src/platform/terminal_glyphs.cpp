@@ -32,6 +32,13 @@ bool HasNoForeground(char32_t glyph) { return glyph == kBlank || glyph == kNoBre
 
 void AppendNumber(std::string& out, int value) { out += std::to_string(value); }
 
+std::string Step(int count, char final) {
+  std::string step = "\x1b[";
+  if (count != 1) AppendNumber(step, count);
+  step += final;
+  return step;
+}
+
 void AppendGlyph(std::string& out, char32_t glyph, OutputCharset charset) {
   if (charset == OutputCharset::kUtf8) {
     AppendUtf8(out, glyph);

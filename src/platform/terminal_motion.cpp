@@ -17,14 +17,6 @@ std::string Absolute(int row, int column) {
   return move;
 }
 
-// CSI n final, with the count left out where it is 1.
-std::string Step(int count, char final) {
-  std::string move = "\x1b[";
-  if (count != 1) AppendNumber(move, count);
-  move += final;
-  return move;
-}
-
 std::string Vertical(int from, int to) {
   if (to > from) return Step(to - from, 'B');
   if (to < from) return Step(from - to, 'A');

@@ -159,13 +159,6 @@ int Matches(const TerminalScreen& screen, const Looks& wanted, int row, int shif
   return count;
 }
 
-std::string Step(int count, char final) {
-  std::string step = "\x1b[";
-  if (count != 1) AppendNumber(step, count);
-  step += final;
-  return step;
-}
-
 // A row whose content moved sideways (a page slide) is shifted on the
 // terminal with delete or insert character, and only what came in is drawn.
 void ShiftRow(std::string& out, TerminalScreen& screen, const Looks& wanted, int row) {

@@ -4,7 +4,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -19,11 +18,6 @@ constexpr PtyColour kWhite{255, 255, 255};
 constexpr PtyColour kCyan{0, 170, 170};
 constexpr PtyColour kDarkGrey{85, 85, 85};
 constexpr PtyColour kBlack{0, 0, 0};
-
-bool SameModes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
 
 // The highlighted menu item (1-4), checking the colours of every item.
 int Highlighted(const PtySession& session) {

@@ -218,17 +218,22 @@ std::string PtySession::SightScreen() const {
   return screen;
 }
 
+bool ReapIfEnded(pid_t pid, PtyExit& exit, rusage* usage) {
+  int status = 0;
+  if (wait4(pid, &status, WNOHANG, usage) != pid) return false;
+  exit.exited = WIFEXITED(status);
+  exit.status = WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status);
+  return true;
+}
+
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
 std::optional<PtyExit> PtySession::WaitExit(int timeoutMs) {
   const int64_t deadline = NowMs() + timeoutMs;
-  while (!reaped_) {
-    int status = 0;
-    const pid_t done = wait4(pid_, &status, WNOHANG, &usage_);
-    if (done == pid_) {
-      reaped_ = true;
-      exit_.exited = WIFEXITED(status);
-      exit_.status = WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status);
-      break;
-    }
+  while (!reaped_ && !(reaped_ = ReapIfEnded(pid_, exit_, &usage_))) {
     if (NowMs() >= deadline) return std::nullopt;
     Pump(10);
     if (eof_) usleep(1000);
@@ -239,14 +244,7 @@ std::optional<PtyExit> PtySession::WaitExit(int timeoutMs) {
 
 std::optional<PtyExit> PtySession::WaitExitWithoutReading(int timeoutMs) {
   const int64_t deadline = NowMs() + timeoutMs;
-  while (!reaped_) {
-    int status = 0;
-    if (wait4(pid_, &status, WNOHANG, &usage_) == pid_) {
-      reaped_ = true;
-      exit_.exited = WIFEXITED(status);
-      exit_.status = WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status);
-      break;
-    }
+  while (!reaped_ && !(reaped_ = ReapIfEnded(pid_, exit_, &usage_))) {
     if (NowMs() >= deadline) return std::nullopt;
     usleep(5000);
   }

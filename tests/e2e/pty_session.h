@@ -130,6 +130,12 @@ class PtySession {
   termios modesAtStart_{};
 };
 
+// The child has ended: reaps it and says how. False while it runs.
+bool ReapIfEnded(pid_t pid, PtyExit& exit, rusage* usage = nullptr);
+
+// The same terminal modes (flags and control characters).
+bool SameModes(const termios& a, const termios& b);
+
 // Key bytes as an xterm sends them.
 namespace ptykeys {
 inline constexpr std::string_view kEnter = "\r";

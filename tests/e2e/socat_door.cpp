@@ -148,14 +148,7 @@ SocatDoor::~SocatDoor() {
 std::optional<PtyExit> SocatDoor::WaitExit(int timeoutMs) {
   if (pid_ <= 0) return std::nullopt;
   const int64_t deadline = NowMs() + timeoutMs;
-  while (!reaped_) {
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      reaped_ = true;
-      exit_.exited = WIFEXITED(status);
-      exit_.status = WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status);
-      break;
-    }
+  while (!reaped_ && !(reaped_ = ReapIfEnded(pid_, exit_))) {
     if (NowMs() >= deadline) return std::nullopt;
     usleep(5000);
   }

@@ -6,7 +6,6 @@
 #include <sys/resource.h>
 
 #include <chrono>
-#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -20,11 +19,6 @@ constexpr PtyColour kCyan{0, 170, 170};
 constexpr PtyColour kDarkGrey{85, 85, 85};
 constexpr PtyColour kBlack{0, 0, 0};
 constexpr PtyColour kGreen{0, 170, 0};
-
-bool SameModes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
 
 // The main screen at full colour with the given item highlighted: the bar,
 // the other items and the logo's underline in their own colours.
