@@ -27,6 +27,7 @@ struct Frame {
   int cursorColumn = 1;  // 1..80
   bool cursorVisible = false;
   std::array<Rgb, 16> colours{};
+  friend bool operator==(const Frame&, const Frame&) = default;
 };
 
 class Platform {

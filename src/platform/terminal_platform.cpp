@@ -103,6 +103,9 @@ class TerminalPlatform : public Platform {
 
   void Present(const Frame& frame) override {
     ServiceSignals();
+    // The program presents before every wait; a frame the terminal has
+    // already been sent needs no refresh to wake for.
+    if (haveFrame_ && !frameHeld_ && frame == latest_) return;
     latest_ = frame;
     haveFrame_ = true;
     Hold(NowMicros());
