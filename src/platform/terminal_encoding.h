@@ -22,6 +22,14 @@ bool HasNoForeground(char32_t glyph);
 // The cell shows what is wanted: the same glyph in the colours that show,
 // or for blanks and block glyphs the same colours in the same places.
 bool LooksSame(const CellLook& shown, const CellLook& wanted);
+// A key equal for looks that look the same (where no colour is unknown or
+// left open), for comparing whole rows quickly.
+struct LookKey {
+  int32_t parts[4] = {};
+  friend bool operator==(const LookKey&, const LookKey&) = default;
+};
+LookKey KeyOf(const CellLook& look);
+
 // The ways a look can be drawn (at most two): itself, or for blanks and
 // block glyphs the glyphs and colours that give the same picture. A colour
 // that does not matter is kAnyColour.

@@ -149,12 +149,12 @@ void ClearInTheDark(std::string& out, TerminalScreen& screen, const Looks& wante
   screen.darkCleared = true;
 }
 
-int Matches(const TerminalScreen& screen, const Looks& wanted, int row, int shift) {
+using RowKeys = std::array<LookKey, kScreenColumns>;
+
+int Matches(const RowKeys& shown, const RowKeys& wanted, int shift) {
   int count = 0;
-  for (int column = 1; column <= kScreenColumns; ++column) {
-    const int from = column + shift;
-    if (from < 1 || from > kScreenColumns) continue;
-    if (LooksSame(screen.cells[(row - 1) * kScreenColumns + from - 1], Wanted(wanted, row, column))) ++count;
+  for (int column = std::max(0, -shift); column < kScreenColumns && column + shift < kScreenColumns; ++column) {
+    if (shown[column + shift] == wanted[column]) ++count;
   }
   return count;
 }
@@ -162,12 +162,26 @@ int Matches(const TerminalScreen& screen, const Looks& wanted, int row, int shif
 // A row whose content moved sideways (a page slide) is shifted on the
 // terminal with delete or insert character, and only what came in is drawn.
 void ShiftRow(std::string& out, TerminalScreen& screen, const Looks& wanted, int row) {
-  const int staying = Matches(screen, wanted, row, 0);
+  // A row whose glyphs stand where they stood (a fade, a colour change)
+  // did not move.
+  int glyphsMoved = 0;
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    if (Shown(screen, row, column).glyph != Wanted(wanted, row, column).glyph) ++glyphsMoved;
+  }
+  if (glyphsMoved < kShiftPaysFrom) return;
+  RowKeys shownKeys, wantedKeys;
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    const CellLook& shown = Shown(screen, row, column);
+    // A cell not known matches nothing.
+    shownKeys[column - 1] = shown.glyph == 0 ? LookKey{{-1, -1, -1, -1}} : KeyOf(shown);
+    wantedKeys[column - 1] = KeyOf(Wanted(wanted, row, column));
+  }
+  const int staying = Matches(shownKeys, wantedKeys, 0);
   if (kScreenColumns - staying < kShiftPaysFrom) return;
   int best = 0, bestCount = staying;
   for (int distance = 1; distance <= kWidestShift; ++distance) {
     for (int shift : {distance, -distance}) {
-      const int count = Matches(screen, wanted, row, shift);
+      const int count = Matches(shownKeys, wantedKeys, shift);
       if (count > bestCount) {
         best = shift;
         bestCount = count;

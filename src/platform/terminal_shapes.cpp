@@ -69,6 +69,17 @@ bool LooksSame(const CellLook& shown, const CellLook& wanted) {
   return true;
 }
 
+LookKey KeyOf(const CellLook& look) {
+  LookKey key;
+  if (Quarters(look, key.parts) && key.parts[0] >= 0) return key;
+  // Not a shape: the glyph (marked apart from any colour) and what shows of it.
+  key.parts[0] = -3 - static_cast<int32_t>(look.glyph);
+  key.parts[1] = HasNoForeground(look.glyph) ? 0 : look.foreground;
+  key.parts[2] = look.background;
+  key.parts[3] = HasNoForeground(look.glyph) ? 0 : look.blink;
+  return key;
+}
+
 int Renditions(const CellLook& wanted, const TerminalFeatures& features, CellLook out[2]) {
   int32_t q[4];
   int count = 0;
