@@ -185,7 +185,6 @@ std::string HelpText() {
       "  Up, Down          move the menu bar; previous or next field\n"
       "  Enter             choose a menu item; next field; go on from a page\n"
       "  Space             tick or untick an art class\n"
-      "  Tab, Shift-Tab    next field, previous field\n"
       "  PgDn, PgUp        next page, previous page; PgDn on the last page finishes\n"
       "  Left, Right       move the cursor in a field\n"
       "  Home, End         to the start or the end of a field\n"

@@ -47,9 +47,9 @@ EditResult EditField(int screenRow, int column, int length, std::string& value) 
       cursor = value.size();
     } else if (key == key_text::kHome) {
       cursor = 0;
-    } else if (key == key_text::kUp || key == key_text::kShiftTab) {
+    } else if (key == key_text::kUp) {
       result = PreviousField;
-    } else if (key == key_text::kDown || key == key_text::kEnter || key == key_text::kTab) {
+    } else if (key == key_text::kDown || key == key_text::kEnter) {
       result = NextField;
     } else if (key == key_text::kEsc) {
       result = Abort;

@@ -5,8 +5,8 @@
 #include <string>
 
 enum EditResult : int16_t {
-  NextField = 1,       // Enter, Down, Tab
-  PreviousField = -1,  // Up, Shift-Tab
+  NextField = 1,
+  PreviousField = -1,
   NextPage = 2,
   PreviousPage = -2,
   Abort = 666,

@@ -8,7 +8,6 @@ namespace key_text {
 inline const std::string kEnter = "\r";
 inline const std::string kEsc = "\x1b";
 inline const std::string kBackspace = "\b";
-inline const std::string kTab = "\t";
 inline const std::string kSpace = " ";
 inline const std::string kHome = std::string("\0G", 2);
 inline const std::string kUp = std::string("\0H", 2);
@@ -19,5 +18,4 @@ inline const std::string kEnd = std::string("\0O", 2);
 inline const std::string kDown = std::string("\0P", 2);
 inline const std::string kPgDn = std::string("\0Q", 2);
 inline const std::string kDel = std::string("\0S", 2);
-inline const std::string kShiftTab = std::string("\0\x0F", 2);
 }  // namespace key_text

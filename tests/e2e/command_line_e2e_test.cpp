@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CommandLine, HelpNamesTheKeysTheFileAndTheFailureStatuses) {
   const std::string help = RunPlain({"--help"}).output;
-  for (const char* part : {"--output-dir DIR", "--version", "Tab, Shift-Tab", "PgDn, PgUp", "Esc",
+  for (const char* part : {"--output-dir DIR", "--version", "PgDn, PgUp", "Esc",
                            "<abbrev>-kvr.app", "  2   ", "  61  Disk full", "  75  Path/File access error"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }
