@@ -225,22 +225,10 @@ std::string CharacterWithModifiers(const KeyDecoder& decoder, long codePoint, in
   return byte < 0 ? std::string{} : std::string(1, static_cast<char>(byte));
 }
 
-// The numbers of a CSI parameter string "a;b;c"; an empty field reads 0.
-std::vector<long> Parameters(std::string_view text) {
-  std::vector<long> numbers(1, 0);
-  for (char c : text) {
-    if (c == ';') {
-      numbers.push_back(0);
-    } else if (c >= '0' && c <= '9' && numbers.back() < 100000000) {
-      numbers.back() = numbers.back() * 10 + (c - '0');
-    }
-  }
-  return numbers;
-}
 
 std::string CsiKey(KeyDecoder& decoder, std::string_view parameters, char final) {
   if (!parameters.empty() && std::strchr("<=>?", parameters[0]) != nullptr) return {};  // private: no key
-  const std::vector<long> numbers = Parameters(parameters);
+  const std::vector<long> numbers = ParameterNumbers(parameters);
   const int modifiers = ModifierBits(numbers.size() > 1 ? static_cast<int>(numbers[1]) : 0);
   if (final == '~' || final == '^' || final == '$' || final == '@') {
     if (final == '~' && numbers[0] == 200) {
@@ -269,7 +257,7 @@ std::string CsiKey(KeyDecoder& decoder, std::string_view parameters, char final)
 
 std::string Ss3Key(std::string_view parameters, char final) {
   // Old xterms put the modifier straight after the O: ESC O 5 A.
-  const int modifiers = ModifierBits(static_cast<int>(Parameters(parameters).back()));
+  const int modifiers = ModifierBits(static_cast<int>(ParameterNumbers(parameters).back()));
   for (const FinalKey& entry : kSs3Finals) {
     if (entry.final == final) return ModifiedKey(entry.key, entry.modifiers | modifiers);
   }
@@ -479,6 +467,18 @@ void DecodeKeyBytes(KeyDecoder& decoder, std::string_view bytes, int64_t nowMicr
     if (pasting && decoder.paste.active && (decoder.paste.bytes += token.length) > kLongestPaste) EndPaste(decoder);
     rest.remove_prefix(token.length);
   }
+}
+
+std::vector<long> ParameterNumbers(std::string_view text) {
+  std::vector<long> numbers(1, 0);
+  for (char c : text) {
+    if (c == ';') {
+      numbers.push_back(0);
+    } else if (c >= '0' && c <= '9' && numbers.back() < 100000000) {
+      numbers.back() = numbers.back() * 10 + (c - '0');
+    }
+  }
+  return numbers;
 }
 
 int64_t KeyDecoderDeadline(const KeyDecoder& decoder) {

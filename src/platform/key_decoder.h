@@ -64,6 +64,10 @@ struct KeyDecoder {
 void DecodeKeyBytes(KeyDecoder& decoder, std::string_view bytes, int64_t nowMicros,
                     std::vector<std::string>& keys);
 
+// The numbers of a control sequence's parameters "a;b;c" (an empty field
+// reads 0), for keys and for the terminal's answers alike.
+std::vector<long> ParameterNumbers(std::string_view text);
+
 // When what is pending or in progress stops waiting for more bytes; -1 when
 // nothing waits.
 int64_t KeyDecoderDeadline(const KeyDecoder& decoder);

@@ -19,6 +19,10 @@ inline constexpr char32_t kFullBlock = U'\u2588';
 // A blank shows no foreground: only its background matters.
 bool HasNoForeground(char32_t glyph);
 
+// Where the 16 colours are SGR numbers, a bright one is a background only
+// through SGR 100-107, which the plain ANSI set lacks.
+bool CanBeBackground(const TerminalFeatures& features, int32_t code);
+
 // The cell shows what is wanted: the same glyph in the colours that show,
 // or for blanks and block glyphs the same colours in the same places.
 bool LooksSame(const CellLook& shown, const CellLook& wanted);

@@ -36,4 +36,5 @@ bool OutputPending(const TerminalLink& link);
 bool DrainOutput(TerminalLink& link, int64_t deadlineMicros, int64_t stallMicros, int wakeFd,
                  bool (*interrupted)());
 
+// Monotonic time in microseconds; safe in a signal handler.
 int64_t MonotonicMicros();

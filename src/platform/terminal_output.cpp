@@ -67,13 +67,6 @@ ColourCodes CodesOf(const TerminalFeatures& features, const Frame& frame) {
   return codes;
 }
 
-// Where the 16 colours are SGR numbers, a bright one is a background only
-// through SGR 100-107, which the plain ANSI set lacks.
-bool CanBeBackground(const TerminalFeatures& features, int32_t code) {
-  const bool sixteen = features.depth == ColourDepth::kAnsi16 || features.depth == ColourDepth::kIndexed16;
-  return !sixteen || code < 8 || !features.plainAnsi;
-}
-
 CellLook LookOf(const TerminalFeatures& features, uint8_t character, uint8_t attribute, const ColourCodes& codes) {
   CellLook look;
   look.glyph = Cp437ToUnicode(character);
@@ -260,16 +253,12 @@ CellLook ChooseRendition(TerminalScreen& screen, const CellLook& look, const Cel
   return ways[best];
 }
 
-// A way of drawing the look with this glyph and the pen as it stands, if
-// there is one.
-bool DrawsWithPen(TerminalScreen& screen, const CellLook& look, char32_t glyph, CellLook& way) {
+// The look can be drawn with this glyph and the pen as it stands.
+bool DrawsWithPen(TerminalScreen& screen, const CellLook& look, char32_t glyph) {
   CellLook ways[2];
   const int count = Renditions(look, screen.features, ways);
   for (int i = 0; i < count; ++i) {
-    if (ways[i].glyph == glyph && DrawCost(screen, ways[i]) == GlyphLength(glyph, screen.features.charset)) {
-      way = ways[i];
-      return true;
-    }
+    if (ways[i].glyph == glyph && DrawCost(screen, ways[i]) == GlyphLength(glyph, screen.features.charset)) return true;
   }
   return false;
 }
@@ -325,10 +314,9 @@ void DrawRow(std::string& out, TerminalScreen& screen, const Looks& wanted, int 
     // The run: the cells after this one that the same glyph draws with the
     // pen as it is, up to the last of them that needs drawing.
     int last = column;
-    std::array<CellLook, kScreenColumns> runWays;
     for (int c = column + 1; c <= kScreenColumns; ++c) {
       const CellLook& cell = Wanted(wanted, row, c);
-      if (!DrawsWithPen(screen, cell, way.glyph, runWays[c - 1])) break;
+      if (!DrawsWithPen(screen, cell, way.glyph)) break;
       if (!LooksSame(Shown(screen, row, c), cell)) last = c;
     }
     // Some emulators (libvterm) leave the cursor waiting to wrap after a

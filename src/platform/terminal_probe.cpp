@@ -2,20 +2,9 @@
 
 #include <vector>
 
-namespace {
+#include "platform/key_decoder.h"
 
-// The numbers of a parameter string "a;b;c"; an empty field reads 0.
-std::vector<int> Numbers(std::string_view text) {
-  std::vector<int> numbers(1, 0);
-  for (char c : text) {
-    if (c == ';') {
-      numbers.push_back(0);
-    } else if (c >= '0' && c <= '9' && numbers.back() < 100000) {
-      numbers.back() = numbers.back() * 10 + (c - '0');
-    }
-  }
-  return numbers;
-}
+namespace {
 
 bool Strip(std::string_view& text, std::string_view prefix) {
   if (!text.starts_with(prefix)) return false;
@@ -53,7 +42,7 @@ void ReadAnswer(TerminalAnswers& answers, std::string_view report) {
     text = StringBody(text);
     if (text.ends_with(" q")) {
       text.remove_suffix(2);
-      answers.cursorStyle = Numbers(text)[0];
+      answers.cursorStyle = static_cast<int>(ParameterNumbers(text)[0]);
     }
   } else if (Strip(text, "\x1b[")) {
     if (text.empty()) return;
@@ -61,18 +50,18 @@ void ReadAnswer(TerminalAnswers& answers, std::string_view report) {
     text.remove_suffix(1);
     if (final == 'c' && (Strip(text, "?") || Strip(text, "="))) {
       answers.deviceAttributes = true;
-      if (report[2] == '?') answers.terminalClass = Numbers(text)[0];
+      if (report[2] == '?') answers.terminalClass = static_cast<int>(ParameterNumbers(text)[0]);
     } else if (final == 'y' && Strip(text, "?") && text.ends_with('$')) {
       text.remove_suffix(1);
-      const std::vector<int> numbers = Numbers(text);
-      if (numbers.size() == 2 && numbers[0] == 2026) answers.synchronizedOutput = numbers[1];
+      const std::vector<long> numbers = ParameterNumbers(text);
+      if (numbers.size() == 2 && numbers[0] == 2026) answers.synchronizedOutput = static_cast<int>(numbers[1]);
     } else if (final == 'n' && text == "0") {
       answers.statusReport = true;
     } else if (final == 'R') {
-      const std::vector<int> numbers = Numbers(text);
+      const std::vector<long> numbers = ParameterNumbers(text);
       if (numbers.size() == 2 && numbers[0] > 0 && numbers[1] > 0) {
-        answers.rows = numbers[0];
-        answers.columns = numbers[1];
+        answers.rows = static_cast<int>(numbers[0]);
+        answers.columns = static_cast<int>(numbers[1]);
       }
     }
   }

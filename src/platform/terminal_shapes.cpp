@@ -41,15 +41,14 @@ bool Quarters(const CellLook& look, int32_t quarters[4]) {
   }
 }
 
-bool Usable(const TerminalFeatures& features, int32_t background) {
-  if (background < 0) return true;
-  const bool sixteen = features.depth == ColourDepth::kAnsi16 || features.depth == ColourDepth::kIndexed16;
-  return !sixteen || background < 8 || !features.plainAnsi;
-}
-
 CellLook Shape(char32_t glyph, int32_t fg, int32_t bg) { return CellLook{glyph, fg, bg, 0}; }
 
 }  // namespace
+
+bool CanBeBackground(const TerminalFeatures& features, int32_t code) {
+  const bool sixteen = features.depth == ColourDepth::kAnsi16 || features.depth == ColourDepth::kIndexed16;
+  return !sixteen || code < 8 || !features.plainAnsi;
+}
 
 bool LooksSame(const CellLook& shown, const CellLook& wanted) {
   int32_t a[4], b[4];
@@ -84,7 +83,7 @@ int Renditions(const CellLook& wanted, const TerminalFeatures& features, CellLoo
   int32_t q[4];
   int count = 0;
   const auto add = [&](const CellLook& look) {
-    if (Usable(features, look.background)) out[count++] = look;
+    if (look.background < 0 || CanBeBackground(features, look.background)) out[count++] = look;
   };
   if (!Quarters(wanted, q) || q[0] < 0) {
     out[0] = wanted;

@@ -4,12 +4,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/terminal_link.h"
 
 namespace {
 
@@ -38,12 +39,6 @@ constexpr int kEndSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1, SI
 
 // How long the way out may wait for a terminal that does not read.
 constexpr int64_t kRestoreWriteMicros = 500000;
-
-int64_t MonotonicMicros() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
 
 // Writes without blocking, waiting a little for a slow reader but never
 // long: on the way out a terminal that stopped reading must not hold the

@@ -13,11 +13,7 @@
 
 namespace {
 
-const char* const kKeyHelp = "user cursor keys to select option - enter to accept - esc to quit";
-constexpr PtyColour kWhite{255, 255, 255};
-constexpr PtyColour kCyan{0, 170, 170};
-constexpr PtyColour kDarkGrey{85, 85, 85};
-constexpr PtyColour kBlack{0, 0, 0};
+using namespace ptyscreen;
 
 // The highlighted menu item (1-4), checking the colours of every item.
 int Highlighted(const PtySession& session) {

@@ -62,14 +62,7 @@ PtySession::PtySession(const PtyOptions& options)
     setenv("LANG", "C.UTF-8", 1);
     unsetenv("LC_ALL");
     unsetenv("LC_CTYPE");
-    for (const std::string& assignment : options.environment) {
-      const size_t equals = assignment.find('=');
-      if (equals == std::string::npos) {
-        unsetenv(assignment.c_str());
-      } else {
-        setenv(assignment.substr(0, equals).c_str(), assignment.substr(equals + 1).c_str(), 1);
-      }
-    }
+    ApplyEnvironment(options.environment);
     if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
     if (options.fileSizeLimit >= 0) {
       const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
@@ -216,6 +209,17 @@ std::string PtySession::SightScreen() const {
     screen += '\n';
   }
   return screen;
+}
+
+void ApplyEnvironment(const std::vector<std::string>& assignments) {
+  for (const std::string& assignment : assignments) {
+    const size_t equals = assignment.find('=');
+    if (equals == std::string::npos) {
+      unsetenv(assignment.c_str());
+    } else {
+      setenv(assignment.substr(0, equals).c_str(), assignment.substr(equals + 1).c_str(), 1);
+    }
+  }
 }
 
 bool ReapIfEnded(pid_t pid, PtyExit& exit, rusage* usage) {

@@ -130,11 +130,25 @@ class PtySession {
   termios modesAtStart_{};
 };
 
+// Applies NAME=value assignments to this process's environment; a NAME
+// without "=" is removed. For a child between fork and exec.
+void ApplyEnvironment(const std::vector<std::string>& assignments);
+
 // The child has ended: reaps it and says how. False while it runs.
 bool ReapIfEnded(pid_t pid, PtyExit& exit, rusage* usage = nullptr);
 
 // The same terminal modes (flags and control characters).
 bool SameModes(const termios& a, const termios& b);
+
+// The main menu's key help, and the PC's colours the tests look for.
+namespace ptyscreen {
+inline constexpr const char* kKeyHelp = "user cursor keys to select option - enter to accept - esc to quit";
+inline constexpr PtyColour kBlack{0, 0, 0};
+inline constexpr PtyColour kGreen{0, 170, 0};
+inline constexpr PtyColour kCyan{0, 170, 170};
+inline constexpr PtyColour kDarkGrey{85, 85, 85};
+inline constexpr PtyColour kWhite{255, 255, 255};
+}  // namespace ptyscreen
 
 // Key bytes as an xterm sends them.
 namespace ptykeys {

@@ -107,14 +107,7 @@ SocatDoor::SocatDoor(const SocatDoorOptions& options) {
     dup2(null, 0);
     dup2(null, 1);
     dup2(errorFd, 2);
-    for (const std::string& assignment : options.environment) {
-      const size_t equals = assignment.find('=');
-      if (equals == std::string::npos) {
-        unsetenv(assignment.c_str());
-      } else {
-        setenv(assignment.substr(0, equals).c_str(), assignment.substr(equals + 1).c_str(), 1);
-      }
-    }
+    ApplyEnvironment(options.environment);
     if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
     execlp("socat", "socat", listen.c_str(), exec.c_str(), static_cast<char*>(nullptr));
     _exit(127);

@@ -13,12 +13,7 @@
 
 namespace {
 
-const char* const kKeyHelp = "user cursor keys to select option - enter to accept - esc to quit";
-constexpr PtyColour kWhite{255, 255, 255};
-constexpr PtyColour kCyan{0, 170, 170};
-constexpr PtyColour kDarkGrey{85, 85, 85};
-constexpr PtyColour kBlack{0, 0, 0};
-constexpr PtyColour kGreen{0, 170, 0};
+using namespace ptyscreen;
 
 // The main screen at full colour with the given item highlighted: the bar,
 // the other items and the logo's underline in their own colours.

@@ -114,15 +114,15 @@ void EmulatedTerminal::Osc(std::string_view command) {
       replies_ += answer;
       continue;
     }
-    std::string_view spec = fields[i + 1];
-    if (!spec.starts_with("rgb:")) continue;
-    spec.remove_prefix(4);
-    const size_t first = spec.find('/'), second = spec.rfind('/');
+    std::string_view value = fields[i + 1];
+    if (!value.starts_with("rgb:")) continue;
+    value.remove_prefix(4);
+    const size_t first = value.find('/'), second = value.rfind('/');
     if (first == std::string_view::npos || first == second) continue;
     VTermColor colour;
-    vterm_color_rgb(&colour, static_cast<uint8_t>(HexValue(spec.substr(0, first))),
-                    static_cast<uint8_t>(HexValue(spec.substr(first + 1, second - first - 1))),
-                    static_cast<uint8_t>(HexValue(spec.substr(second + 1))));
+    vterm_color_rgb(&colour, static_cast<uint8_t>(HexValue(value.substr(0, first))),
+                    static_cast<uint8_t>(HexValue(value.substr(first + 1, second - first - 1))),
+                    static_cast<uint8_t>(HexValue(value.substr(second + 1))));
     vterm_state_set_palette_color(state, entry, &colour);
     if (entry < 16) ++paletteEntriesChanged;
   }
