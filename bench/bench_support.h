@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/frame_pacing.h"
+#include "terminal/frame_pacing.h"
 #include "platform/headless_platform.h"
-#include "platform/terminal_output.h"
+#include "terminal/terminal_output.h"
 
 struct PresentedBytes {
   int64_t atMicros = 0;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/terminal_setting.h"
+#include "terminal/terminal_setting.h"
 
 struct ProgramOptions {
   bool showHelp = false;

@@ -1,7 +1,7 @@
 #include "program_run.h"
 
 #include "output/output_directory.h"
-#include "platform/terminal_platform.h"
+#include "terminal/terminal_platform.h"
 #include "program_options.h"
 #include "shell/main_loop.h"
 

@@ -1,7 +1,8 @@
 // The stand-in for the PC hardware the program was made for: a clock, the
-// keyboard queue, the display and the way out of the process. Two
-// implementations exist: the real terminal and a headless one for tests.
-// Everything above this boundary is pure logic; only src/platform/ does I/O.
+// keyboard queue, the display and the way out of the process. Each front
+// implements it: the VT terminal (src/terminal/, which the door also runs
+// on) and the headless one for tests. Everything above this boundary is
+// pure logic; only the fronts do I/O.
 #pragma once
 
 #include <array>

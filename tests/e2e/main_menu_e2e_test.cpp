@@ -9,7 +9,7 @@
 
 #include "e2e/plain_run.h"
 #include "e2e/pty_session.h"
-#include "platform/terminal_output.h"
+#include "terminal/terminal_output.h"
 
 namespace {
 

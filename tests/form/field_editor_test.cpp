@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/key_decoder.h"
+#include "terminal/key_decoder.h"
 #include "support/headless_run.h"
 
 namespace {

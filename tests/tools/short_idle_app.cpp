@@ -2,7 +2,7 @@
 // that the end of an idle caller's session can be watched end to end. The
 // limit is set here, in the test build only: the program itself has no
 // option or variable that changes it.
-#include "platform/door_session.h"
+#include "door/door_session.h"
 #include "program_run.h"
 
 int main(int argc, char* argv[]) {

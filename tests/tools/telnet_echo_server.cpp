@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/telnet.h"
+#include "door/telnet.h"
 
 namespace {
 

@@ -1,0 +1,60 @@
+#include "door/door_session.h"
+
+#include <algorithm>
+
+namespace {
+
+int64_t idleLimitMicros = kDoorIdleLimitMicros;
+
+}  // namespace
+
+DoorSession StartDoorSession(bool telnet, int minutesLeft, int64_t nowMicros) {
+  DoorSession session;
+  session.telnet = telnet;
+  session.clock.endMicros = nowMicros + static_cast<int64_t>(std::max(minutesLeft, 0)) * 60 * 1000000;
+  session.clock.idleLimitMicros = idleLimitMicros;
+  session.clock.lastKeyMicros = nowMicros;
+  return session;
+}
+
+std::string DoorOpening(DoorSession& session) {
+  return session.telnet ? TelnetOpening(session.telnetState) : std::string();
+}
+
+void DoorReceive(DoorSession& session, std::string_view bytes, std::string& data, std::string& replies) {
+  if (!session.telnet) {
+    data.append(bytes);
+    return;
+  }
+  TelnetReceiveBytes(session.telnetState, bytes, data, replies);
+}
+
+std::string DoorWire(const DoorSession& session, std::string_view bytes) {
+  if (!session.telnet) return std::string(bytes);
+  std::string wire;
+  wire.reserve(bytes.size() + 16);
+  TelnetEncode(session.telnetState, bytes, wire);
+  return wire;
+}
+
+void DoorKeyPressed(DoorSession& session, int64_t nowMicros) { session.clock.lastKeyMicros = nowMicros; }
+
+int64_t DoorDeadline(const DoorSession& session) {
+  const int64_t idleEnd = session.clock.lastKeyMicros + session.clock.idleLimitMicros;
+  return session.clock.endMicros < 0 ? idleEnd : std::min(idleEnd, session.clock.endMicros);
+}
+
+DoorEnd DoorEnded(const DoorSession& session, int64_t nowMicros) {
+  if (session.clock.endMicros >= 0 && nowMicros >= session.clock.endMicros) return DoorEnd::kTimeUp;
+  if (nowMicros >= session.clock.lastKeyMicros + session.clock.idleLimitMicros) return DoorEnd::kIdle;
+  return DoorEnd::kNone;
+}
+
+std::string DoorEndLine(DoorEnd end, int row) {
+  std::string line = "\x1b[" + std::to_string(row) + ";1H\x1b[0;1;37;40m\x1b[K";
+  line += end == DoorEnd::kTimeUp ? "Your time on the board is up. Goodbye!" : "No key for too long. Goodbye!";
+  line += "\x1b[0m";
+  return line;
+}
+
+void SetDoorIdleLimitMicros(int64_t micros) { idleLimitMicros = micros; }

@@ -1,0 +1,51 @@
+// A BBS caller's session as the door sees it: the connection's telnet state
+// and the door's clock (the minutes the board gives the caller, and how long
+// a caller may leave the keyboard alone). Pure: bytes and times go in,
+// bytes and decisions come out; the terminal platform does the I/O.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "door/telnet.h"
+
+// A caller who types nothing for this long is ended as after a hangup.
+inline constexpr int64_t kDoorIdleLimitMicros = 10 * 60 * 1000000LL;
+
+struct DoorClock {
+  int64_t endMicros = -1;  // when the board's minutes run out; -1 never
+  int64_t idleLimitMicros = kDoorIdleLimitMicros;
+  int64_t lastKeyMicros = 0;
+};
+
+enum class DoorEnd { kNone, kTimeUp, kIdle };
+
+struct DoorSession {
+  bool telnet = false;  // the connection speaks telnet (comm type 2)
+  TelnetState telnetState;
+  DoorClock clock;
+};
+
+// The session of a caller with minutesLeft minutes from nowMicros on.
+DoorSession StartDoorSession(bool telnet, int minutesLeft, int64_t nowMicros);
+
+// The telnet opening (empty where the connection is not telnet).
+std::string DoorOpening(DoorSession& session);
+// Bytes from the caller: the data for the key decoder, and what must go
+// back at once (answers to telnet negotiation) as it goes on the wire.
+void DoorReceive(DoorSession& session, std::string_view bytes, std::string& data, std::string& replies);
+// Bytes for the caller as they go on the wire.
+std::string DoorWire(const DoorSession& session, std::string_view bytes);
+
+// A key came from the caller.
+void DoorKeyPressed(DoorSession& session, int64_t nowMicros);
+// When the session ends if nothing changes.
+int64_t DoorDeadline(const DoorSession& session);
+DoorEnd DoorEnded(const DoorSession& session, int64_t nowMicros);
+// The line that tells the caller why the session ends, drawn on the given
+// row in the plain ANSI every caller's terminal reads.
+std::string DoorEndLine(DoorEnd end, int row);
+
+// For tests only: a shorter idle limit for the sessions started from now on.
+void SetDoorIdleLimitMicros(int64_t micros);

@@ -1,0 +1,163 @@
+#include "door/telnet.h"
+
+namespace {
+
+using namespace telnet;
+
+// The server's own side of the options it offers.
+TelnetOption* ServerSide(TelnetState& state, uint8_t option) {
+  switch (option) {
+    case kBinary: return &state.binaryOut;
+    case kEcho: return &state.echo;
+    case kSuppressGoAhead: return &state.sgaOut;
+    default: return nullptr;
+  }
+}
+
+// The client's side of the options the server wants from it. The client
+// echoing as well would show every key twice, so its ECHO is refused.
+TelnetOption* ClientSide(TelnetState& state, uint8_t option) {
+  switch (option) {
+    case kBinary: return &state.binaryIn;
+    case kSuppressGoAhead: return &state.sgaIn;
+    default: return nullptr;
+  }
+}
+
+void Send(std::string& replies, uint8_t verb, uint8_t option) {
+  replies += static_cast<char>(kIac);
+  replies += static_cast<char>(verb);
+  replies += static_cast<char>(option);
+}
+
+// RFC 1143 without the queue: this server never changes its mind, so it
+// only ever asks to turn an option on.
+void Negotiate(TelnetState& state, uint8_t verb, uint8_t option, std::string& replies) {
+  const bool enable = verb == kWill || verb == kDo;
+  const bool clientSide = verb == kWill || verb == kWont;
+  TelnetOption* side = clientSide ? ClientSide(state, option) : ServerSide(state, option);
+  const uint8_t yes = clientSide ? kDo : kWill;
+  const uint8_t no = clientSide ? kDont : kWont;
+  if (side == nullptr) {
+    // Never on here: refuse an offer or request, let a refusal stand.
+    if (enable) Send(replies, no, option);
+    return;
+  }
+  switch (*side) {
+    case TelnetOption::kNo:
+      if (enable) {
+        *side = TelnetOption::kYes;
+        Send(replies, yes, option);
+      }
+      break;
+    case TelnetOption::kYes:
+      if (!enable) {
+        *side = TelnetOption::kNo;
+        Send(replies, no, option);
+      }
+      break;
+    case TelnetOption::kAsked:
+      *side = enable ? TelnetOption::kYes : TelnetOption::kNo;
+      break;
+  }
+}
+
+void Data(TelnetState& state, uint8_t byte, std::string& data) {
+  // Enter comes as CR NUL or CR LF; either way it is one CR.
+  if (state.afterCr && (byte == 0 || byte == '\n')) {
+    state.afterCr = false;
+    return;
+  }
+  state.afterCr = byte == '\r';
+  data += static_cast<char>(byte);
+}
+
+void Command(TelnetState& state, uint8_t byte, std::string& data) {
+  state.receive = TelnetReceive::kData;
+  if (byte == kIac) {
+    Data(state, kIac, data);
+  } else if (byte >= kWill && byte <= kDont) {
+    state.verb = byte;
+    state.receive = TelnetReceive::kOption;
+  } else if (byte == kSb) {
+    state.subnegotiationBytes = 0;
+    state.receive = TelnetReceive::kSub;
+  }
+  // Every other command (NOP, AYT, GA, a stray SE, ...) is dropped.
+}
+
+}  // namespace
+
+std::string TelnetOpening(TelnetState& state) {
+  std::string opening;
+  const struct {
+    TelnetOption* side;
+    uint8_t verb;
+    uint8_t option;
+  } offers[] = {
+      {&state.binaryOut, kWill, kBinary}, {&state.binaryIn, kDo, kBinary},
+      {&state.echo, kWill, kEcho},        {&state.sgaOut, kWill, kSuppressGoAhead},
+      {&state.sgaIn, kDo, kSuppressGoAhead},
+  };
+  for (const auto& offer : offers) {
+    if (*offer.side != TelnetOption::kNo) continue;
+    *offer.side = TelnetOption::kAsked;
+    Send(opening, offer.verb, offer.option);
+  }
+  return opening;
+}
+
+void TelnetReceiveBytes(TelnetState& state, std::string_view bytes, std::string& data, std::string& replies) {
+  for (const char c : bytes) {
+    const auto byte = static_cast<uint8_t>(c);
+    switch (state.receive) {
+      case TelnetReceive::kData:
+        if (byte == kIac) {
+          state.receive = TelnetReceive::kCommand;
+        } else {
+          Data(state, byte, data);
+        }
+        break;
+      case TelnetReceive::kCommand:
+        Command(state, byte, data);
+        break;
+      case TelnetReceive::kOption:
+        state.receive = TelnetReceive::kData;
+        Negotiate(state, state.verb, byte, replies);
+        break;
+      case TelnetReceive::kSub:
+        if (byte == kIac) {
+          state.receive = TelnetReceive::kSubCommand;
+        } else if (++state.subnegotiationBytes > kTelnetMaxSubnegotiation) {
+          // No end in sight: this is data after all.
+          state.receive = TelnetReceive::kData;
+          Data(state, byte, data);
+        }
+        break;
+      case TelnetReceive::kSubCommand:
+        if (byte == kSe) {
+          state.receive = TelnetReceive::kData;
+        } else if (byte == kIac) {
+          state.receive = TelnetReceive::kSub;  // an 0xFF inside the option data
+          ++state.subnegotiationBytes;
+        } else {
+          // A command before IAC SE: the subnegotiation was cut short.
+          Command(state, byte, data);
+        }
+        break;
+    }
+  }
+}
+
+void TelnetEncode(const TelnetState& state, std::string_view data, std::string& wire) {
+  const bool binary = state.binaryOut == TelnetOption::kYes;
+  for (size_t i = 0; i < data.size(); ++i) {
+    const auto byte = static_cast<uint8_t>(data[i]);
+    wire += data[i];
+    if (byte == kIac) {
+      wire += data[i];
+    } else if (byte == '\r' && !binary && (i + 1 == data.size() || data[i + 1] != '\n')) {
+      wire += '\0';
+    }
+  }
+}

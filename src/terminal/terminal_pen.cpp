@@ -1,0 +1,99 @@
+// The SGR pen: only what changed and shows goes out. Colour codes are a
+// 24-bit value, a 256-colour index or a 16-colour SGR number, as the
+// terminal's depth says.
+#include <string>
+
+#include "terminal/terminal_encoding.h"
+
+namespace {
+
+void Separate(std::string& parameters) {
+  if (!parameters.empty()) parameters += ';';
+}
+
+void AppendColour(std::string& parameters, bool foreground, int32_t code, ColourDepth depth) {
+  Separate(parameters);
+  switch (depth) {
+    case ColourDepth::kTrueColour:
+      parameters += foreground ? "38;2;" : "48;2;";
+      AppendNumber(parameters, (code >> 16) & 0xFF);
+      parameters += ';';
+      AppendNumber(parameters, (code >> 8) & 0xFF);
+      parameters += ';';
+      AppendNumber(parameters, code & 0xFF);
+      break;
+    case ColourDepth::kPalette256:
+      parameters += foreground ? "38;5;" : "48;5;";
+      AppendNumber(parameters, code);
+      break;
+    case ColourDepth::kAnsi16:
+    case ColourDepth::kIndexed16:
+      // 30-37 and 40-47, the bright ones 90-97 and 100-107.
+      AppendNumber(parameters, (code < 8 ? (foreground ? 30 : 40) : (foreground ? 90 : 100)) + code % 8);
+      break;
+  }
+}
+
+// SGR as every terminal reads it: bright foregrounds are bold, and switching
+// bold or blink off resets everything (there is no 22 or 25).
+void PlainAnsiPen(std::string& parameters, TerminalScreen& screen, const CellLook& wanted) {
+  const bool showsForeground = !HasNoForeground(wanted.glyph);
+  const bool bold = showsForeground ? wanted.foreground >= 8 : screen.bold;
+  const int8_t blink = showsForeground ? wanted.blink : screen.pen.blink;
+  if ((screen.bold && !bold) || (screen.pen.blink != 0 && blink == 0)) {
+    parameters.assign(1, '0');
+    screen.pen.foreground = -1;
+    screen.pen.background = -1;
+    screen.pen.blink = 0;
+    screen.bold = false;
+  }
+  if (bold && !screen.bold) {
+    Separate(parameters);
+    parameters += '1';
+    screen.bold = true;
+  }
+  if (blink == 1 && screen.pen.blink != 1) {
+    Separate(parameters);
+    parameters += '5';
+    screen.pen.blink = 1;
+  }
+  if (showsForeground && (screen.pen.foreground < 0 || screen.pen.foreground % 8 != wanted.foreground % 8)) {
+    Separate(parameters);
+    AppendNumber(parameters, 30 + wanted.foreground % 8);
+  }
+  if (showsForeground) screen.pen.foreground = wanted.foreground;
+  if (wanted.background != kAnyColour && screen.pen.background != wanted.background) {
+    Separate(parameters);
+    AppendNumber(parameters, 40 + wanted.background % 8);
+    screen.pen.background = wanted.background;
+  }
+}
+
+}  // namespace
+
+void AppendPen(std::string& out, TerminalScreen& screen, const CellLook& wanted) {
+  std::string parameters;
+  if (screen.features.plainAnsi) {
+    PlainAnsiPen(parameters, screen, wanted);
+  } else {
+    if (!HasNoForeground(wanted.glyph)) {
+      if (screen.pen.foreground != wanted.foreground) {
+        AppendColour(parameters, true, wanted.foreground, screen.features.depth);
+        screen.pen.foreground = wanted.foreground;
+      }
+      if (screen.pen.blink != wanted.blink) {
+        Separate(parameters);
+        parameters += wanted.blink != 0 ? "5" : "25";
+        screen.pen.blink = wanted.blink;
+      }
+    }
+    if (wanted.background != kAnyColour && screen.pen.background != wanted.background) {
+      AppendColour(parameters, false, wanted.background, screen.features.depth);
+      screen.pen.background = wanted.background;
+    }
+  }
+  if (parameters.empty()) return;
+  out += "\x1b[";
+  out += parameters;
+  out += 'm';
+}

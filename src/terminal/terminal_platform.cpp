@@ -1,0 +1,458 @@
+#include "terminal/terminal_platform.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "door/door_session.h"
+#include "terminal/frame_pacing.h"
+#include "terminal/key_decoder.h"
+#include "terminal/terminal_link.h"
+#include "terminal/terminal_output.h"
+#include "terminal/terminal_probe.h"
+#include "terminal/terminal_signals.h"
+
+namespace {
+
+// How long start-up waits for the terminal's answers; a door's caller
+// answers from the far end of a telnet connection or a modem.
+constexpr int64_t kProbeMicros = 200000;
+constexpr int64_t kDoorProbeMicros = 1500000;
+// How long a door's caller may take to receive the line that ends the session.
+constexpr int64_t kDoorEndDrainMicros = 3000000;
+// On the way out: the last frame may take this long to reach a slow reader
+// that keeps reading; a reader that takes nothing for the stall time, or an
+// end signal, cuts it short.
+constexpr int64_t kLastFrameMicros = 10000000;
+constexpr int64_t kStallMicros = 2000000;
+// After an end signal only a short wait for what is already on its way.
+constexpr int64_t kSignalDrainMicros = 200000;
+// How long the way out waits for answers the terminal still owes.
+constexpr int64_t kAnswersOnTheWayOutMicros = 500000;
+
+// Cancels an escape sequence a cut-off frame may have left open, so the
+// reset bytes after it are read as themselves.
+constexpr std::string_view kCancel = "\x18";
+
+// Raw mode: every key reaches the program as bytes, Ctrl-C and Ctrl-Z too,
+// nothing is echoed, and output goes out as written.
+termios RawModes(const termios& modes) {
+  termios raw = modes;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+// What gives the terminal back, after whatever a cut-off frame left open.
+std::string RestoreBytes(const TerminalFeatures& features) {
+  std::string bytes(kCancel);
+  bytes += TerminalResetBytes(features);
+  return bytes;
+}
+
+class TerminalPlatform : public Platform {
+ public:
+  TerminalPlatform(const TerminalLink& link, const TerminalSetting& setting, const std::optional<DoorSession>& door)
+      : link_(link), setting_(setting), door_(door) {
+    decoder_.cp437Input = setting.charset == OutputCharset::kCp437;
+  }
+
+  int64_t NowMicros() override { return MonotonicMicros(); }
+
+  bool TakeKey(std::string& key) override {
+    Pump(NowMicros());
+    if (keys_.empty() || Hidden()) return false;
+    key = std::move(keys_.front());
+    keys_.pop_front();
+    return true;
+  }
+
+  void DiscardKeys() override {
+    Pump(NowMicros());
+    keys_.clear();
+  }
+
+  bool WaitUntil(int64_t deadlineMicros, bool wakeOnKey) override {
+    const int64_t keysBefore = keysArrived_;
+    while (true) {
+      if (wakeOnKey && !Hidden() && keysArrived_ > keysBefore) return true;
+      if (NowMicros() >= deadlineMicros) return false;
+      Pump(deadlineMicros);
+    }
+  }
+
+  void Idle() override {
+    if (keys_.empty() || Hidden()) Pump(-1);
+  }
+
+  void Present(const Frame& frame) override {
+    ServiceSignals();
+    // The program presents before every wait; a frame the terminal has
+    // already been sent needs no refresh to wake for.
+    if (haveFrame_ && !frameHeld_ && frame == latest_) return;
+    latest_ = frame;
+    haveFrame_ = true;
+    Hold(NowMicros());
+    SendHeldFrame(NowMicros());
+  }
+
+  bool IsInteractive() override { return true; }
+
+  [[noreturn]] void Exit(int status) override {
+    GiveBack(true);
+    std::exit(status);
+  }
+
+  // Raw mode (where the link is a terminal) and, once the features are
+  // known, the program's set-up; after a stop, again.
+  void TakeTerminal() {
+    const bool terminal = tcgetattr(link_.input, &userModes_) == 0;
+    if (terminal) {
+      const cc_t erase = userModes_.c_cc[VERASE];
+      decoder_.eraseCharacter = erase != _POSIX_VDISABLE ? erase : 127;
+    }
+    SetTerminalToRestore(link_.input, terminal ? &userModes_ : nullptr, link_.writer, link_.socket);
+    SetRestoreBytes(Wire(RestoreBytes(screen_.features)));
+    MarkTerminalTaken();  // from here on every way out gives the terminal back
+    if (terminal) {
+      const termios raw = RawModes(userModes_);
+      tcsetattr(link_.input, TCSANOW, &raw);
+      // Keys typed before this passed the line discipline, which made CR into LF.
+      int queued = 0;
+      if (ioctl(link_.input, FIONREAD, &queued) == 0 && queued > 0) {
+        decoder_.lineDisciplineBytes = static_cast<size_t>(queued);
+      }
+    }
+    if (featuresKnown_) Send(TerminalStartBytes(screen_.features));
+  }
+
+  // Asks what the terminal can do and waits a moment for the answers; keys
+  // typed meanwhile are kept. A door's caller is asked its size too: the
+  // cursor's place after a move to the far corner.
+  void Probe() {
+    if (door_) Send(DoorOpening(*door_), true, false);
+    ProbeQuestions questions;
+    questions.terminalStrings = !setting_.linuxConsole;
+    questions.size = door_.has_value();
+    if (questions.size) ++decoder_.cursorReportsWanted;
+    Send(ProbeBytes(questions));
+    const int64_t deadline = NowMicros() + (door_ ? kDoorProbeMicros : kProbeMicros);
+    while (!answers_.deviceAttributes && NowMicros() < deadline) Pump(deadline);
+    decoder_.cursorReportsWanted = 0;
+
+    int rows = 25, columns = 80;
+    if (answers_.rows > 0) {
+      rows = answers_.rows;
+      columns = answers_.columns;
+    } else if (!door_) {
+      TerminalSize(rows, columns);
+    }
+    screen_ = NewTerminalScreen(DecideFeatures(answers_, setting_), rows, columns);
+    featuresKnown_ = true;
+    UseFeatures();
+  }
+
+
+ private:
+  bool Hidden() const { return featuresKnown_ && TerminalTooSmall(screen_); }
+
+  void TerminalSize(int& rows, int& columns) {
+    winsize size{};
+    if (ioctl(link_.output, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+      rows = size.ws_row;
+      columns = size.ws_col;
+    }
+  }
+
+  // Waits until input, a signal, the output can take more, the decoder's
+  // timeout, a held frame's turn or untilMicros (-1: no limit; now: only
+  // look) and takes in what came.
+  void Pump(int64_t untilMicros) {
+    ServiceSignals();
+    int64_t now = NowMicros();
+    CheckFences(pacing_, now);
+    SendHeldFrame(now);
+    int64_t wakeAt = untilMicros;
+    const auto wakeBy = [&wakeAt](int64_t at) {
+      if (at >= 0 && (wakeAt < 0 || at < wakeAt)) wakeAt = at;
+    };
+    wakeBy(KeyDecoderDeadline(decoder_));
+    if (door_) wakeBy(DoorDeadline(*door_));
+    if (frameHeld_) wakeBy(NextFrameChance(pacing_, heldSince_, OutputPending(link_)));
+    if (pacing_.fencesOut > 0) wakeBy(pacing_.fenceSentMicros + kFenceGiveUpMicros + 1);
+    timespec timeout{};
+    if (wakeAt >= 0) {
+      const int64_t left = std::max<int64_t>(0, wakeAt - now);
+      timeout.tv_sec = static_cast<time_t>(left / 1000000);
+      timeout.tv_nsec = static_cast<long>(left % 1000000) * 1000;
+    }
+    pollfd fds[3] = {{link_.input, POLLIN, 0},
+                     {WakeFd(), POLLIN, 0},
+                     {link_.writer, static_cast<short>(OutputPending(link_) ? POLLOUT : 0), 0}};
+    const int ready = ppoll(fds, 3, wakeAt >= 0 ? &timeout : nullptr, nullptr);
+    if (ready < 0) {
+      ServiceSignals();
+      return;
+    }
+    if ((fds[1].revents & POLLIN) != 0) ServiceSignals();
+    if ((fds[0].revents & POLLIN) != 0) {
+      char buffer[4096];
+      const ssize_t got = read(link_.input, buffer, sizeof buffer);
+      if (got > 0) {
+        Received(std::string_view(buffer, static_cast<size_t>(got)));
+      } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+        TerminalGone();
+      }
+    } else if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      TerminalGone();
+    }
+    if ((fds[2].revents & (POLLERR | POLLHUP)) != 0 && OutputPending(link_)) FlushOutput(link_);
+    std::vector<std::string> expired;
+    ExpireKeyBytes(decoder_, NowMicros(), expired);
+    Queue(expired);
+    if (door_) {
+      if (const DoorEnd end = DoorEnded(*door_, NowMicros()); end != DoorEnd::kNone) EndDoorSession(end);
+    }
+    SendHeldFrame(NowMicros());
+  }
+
+  // A door's caller's bytes pass its telnet first: commands never reach
+  // the key decoder, and the answers to them go straight back.
+  void Received(std::string_view bytes) {
+    if (!door_) {
+      Decoded(bytes);
+      return;
+    }
+    std::string data, replies;
+    DoorReceive(*door_, bytes, data, replies);
+    if (!replies.empty()) Send(replies, true, false);
+    if (!data.empty()) Decoded(data);
+  }
+
+  void Decoded(std::string_view bytes) {
+    std::vector<std::string> keys;
+    DecodeKeyBytes(decoder_, bytes, NowMicros(), keys);
+    Queue(keys);
+    for (const std::string& report : decoder_.reports) {
+      if (!answers_.deviceAttributes) {
+        ReadAnswer(answers_, report);
+        if (answers_.deviceAttributes && featuresKnown_ && TerminalIsTaken()) LateAnswers();
+      } else if (report == kFenceAnswer) {
+        FenceAnswered(pacing_);
+      }
+    }
+    decoder_.reports.clear();
+  }
+
+  // What the answers allow, in force: fences, the set-up and what gives it back.
+  void UseFeatures() {
+    pacing_.fences = answers_.statusReport;
+    SetRestoreBytes(Wire(RestoreBytes(screen_.features)));
+    Send(TerminalStartBytes(screen_.features));
+  }
+
+  // Answers that came after start-up went on without them (a loaded
+  // machine, a slow link) still count: once, with the screen drawn anew.
+  void LateAnswers() {
+    const TerminalFeatures features = DecideFeatures(answers_, setting_);
+    if (features == screen_.features) return;
+    screen_.features = features;
+    ForgetTerminalScreen(screen_);
+    UseFeatures();
+    if (haveFrame_) Hold(NowMicros());
+  }
+
+  void Queue(std::vector<std::string>& keys) {
+    if (door_ && !keys.empty()) DoorKeyPressed(*door_, NowMicros());
+    for (std::string& key : keys) {
+      keys_.push_back(std::move(key));
+      ++keysArrived_;
+    }
+  }
+
+  // A frame is held from its presentation until its refresh has come; a
+  // newer one presented meanwhile takes its place, not its turn.
+  void Hold(int64_t now) {
+    if (!frameHeld_) heldSince_ = now;
+    frameHeld_ = true;
+  }
+
+  // The newest presented frame goes out when its turn has come.
+  void SendHeldFrame(int64_t now) {
+    FlushOutput(link_);
+    if (link_.gone) TerminalGone();
+    if (!frameHeld_ || !MaySendFrame(pacing_, now, heldSince_, OutputPending(link_))) return;
+    std::string bytes = RenderFrame(screen_, latest_);
+    frameHeld_ = false;
+    if (bytes.empty()) return;
+    if (pacing_.fences) bytes += kFenceQuestion;
+    Send(bytes);
+    FrameSent(pacing_, now);
+  }
+
+  void ServiceSignals() {
+    DrainWakePipe();
+    if (const int signalNumber = TakeEndSignal(); signalNumber != 0) EndBySignal(signalNumber);
+    if (TakeStop()) Suspend();
+    if (TakeContinue()) {
+      TakeTerminal();
+      ForgetTerminalScreen(screen_);
+      Resized();  // the size may have changed while stopped
+    }
+    if (TakeResize()) Resized();
+  }
+
+  void Resized() {
+    int rows = screen_.rows, columns = screen_.columns;
+    TerminalSize(rows, columns);
+    ResizeTerminalScreen(screen_, rows, columns);
+    if (haveFrame_) Hold(NowMicros());
+    SendHeldFrame(NowMicros());
+  }
+
+  // The last frame with the cursor visible at the text position, then the
+  // terminal given back. On a normal end the frame is waited for while the
+  // terminal reads; after a signal only briefly.
+  void GiveBack(bool normalEnd) {
+    if (!TerminalIsTaken()) return;
+    const int64_t wait = normalEnd ? kLastFrameMicros : kSignalDrainMicros;
+    const int64_t stall = normalEnd ? kStallMicros : kSignalDrainMicros;
+    const auto drain = [&] {
+      DrainOutput(link_, NowMicros() + wait, stall, normalEnd ? WakeFd() : -1, normalEnd ? EndSignalPending : nullptr);
+    };
+    drain();
+    if (haveFrame_ && featuresKnown_ && !OutputPending(link_) && !link_.gone) {
+      Frame last = latest_;
+      last.cursorVisible = true;
+      Send(RenderFrame(screen_, last), false);
+      drain();
+    }
+    link_.queued.clear();
+    AwaitAnswers(normalEnd ? kAnswersOnTheWayOutMicros : kSignalDrainMicros);
+    RestoreTerminal();
+  }
+
+  // Answers the terminal still owes (to a frame's fence, or to start-up's
+  // questions where it answered some) would arrive after the modes are
+  // given back and be echoed into the user's shell: wait for them a moment.
+  void AwaitAnswers(int64_t forMicros) {
+    const int64_t until = NowMicros() + forMicros;
+    const auto owed = [this] { return pacing_.fencesOut > 0 || (answers_.statusReport && !answers_.deviceAttributes); };
+    while (owed() && !link_.gone && NowMicros() < until) {
+      pollfd in{link_.input, POLLIN, 0};
+      if (poll(&in, 1, static_cast<int>((until - NowMicros()) / 1000 + 1)) <= 0) continue;
+      char buffer[4096];
+      const ssize_t got = read(link_.input, buffer, sizeof buffer);
+      if (got <= 0) break;
+      Received(std::string_view(buffer, static_cast<size_t>(got)));
+    }
+  }
+
+  [[noreturn]] void EndBySignal(int signalNumber) {
+    GiveBack(false);
+    DieBySignal(signalNumber);
+  }
+
+  // SIGTSTP from outside: give the terminal back before stopping; SIGCONT
+  // takes it again.
+  void Suspend() {
+    GiveBack(false);
+    signal(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP);
+    InstallSignalHandlers();
+  }
+
+  // A door's minutes ran out or its caller left the keyboard alone too
+  // long: the caller is told on the last row, and then the program ends as
+  // after a hangup, in the middle of whatever it was doing.
+  [[noreturn]] void EndDoorSession(DoorEnd end) {
+    std::string bytes(kCancel);
+    bytes += DoorEndLine(end, std::min(screen_.rows, kScreenRows));
+    Send(bytes);
+    DrainOutput(link_, NowMicros() + kDoorEndDrainMicros, kStallMicros, -1, nullptr);
+    link_.queued.clear();
+    RestoreTerminal();
+    DieBySignal(SIGHUP);
+  }
+
+  // End of input, a hangup or a failed write: nobody is left to type, so
+  // the program ends the way a hangup ends it.
+  [[noreturn]] void TerminalGone() {
+    link_.gone = true;
+    link_.queued.clear();
+    RestoreTerminal();
+    DieBySignal(SIGHUP);
+  }
+
+  // Telnet replies go out as they are; everything else is data for the
+  // caller's terminal.
+  void Send(const std::string& bytes, bool endWhenGone = true, bool data = true) {
+    if (bytes.empty()) return;
+    QueueOutput(link_, data ? Wire(bytes) : bytes);
+    if (link_.gone && endWhenGone) TerminalGone();
+  }
+
+  std::string Wire(const std::string& bytes) const { return door_ ? DoorWire(*door_, bytes) : bytes; }
+
+  TerminalLink link_;
+  TerminalSetting setting_;
+  std::optional<DoorSession> door_;  // a BBS caller's session
+  termios userModes_{};
+  KeyDecoder decoder_;
+  TerminalScreen screen_;
+  FramePacing pacing_;
+  TerminalAnswers answers_;
+  bool featuresKnown_ = false;
+  std::deque<std::string> keys_;
+  int64_t keysArrived_ = 0;
+  Frame latest_;
+  bool haveFrame_ = false;
+  bool frameHeld_ = false;
+  int64_t heldSince_ = 0;
+};
+
+}  // namespace
+
+std::optional<int> StartTerminalPlatform(const TerminalPlan& plan) {
+  if (plan.door && !plan.caller.ansi) {
+    WriteAnsiNeeded(plan.caller);
+    return 0;
+  }
+  termios modes{};
+  if (!plan.door &&
+      (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0 || tcgetattr(STDIN_FILENO, &modes) != 0)) {
+    std::fputs("kvr-app: standard input and output must both be a terminal\n", stderr);
+    return 2;
+  }
+  if (!OpenWakePipe()) {
+    std::perror("kvr-app");
+    return 2;
+  }
+  TerminalLink link;
+  OpenTerminalLink(link, plan.caller.input, plan.caller.output);
+  std::optional<DoorSession> door;
+  if (plan.door) door = StartDoorSession(plan.caller.telnet, plan.caller.minutesLeft, MonotonicMicros());
+  static TerminalPlatform platform(link, plan.setting, door);
+  InstallSignalHandlers();
+  platform.TakeTerminal();
+  std::atexit(RestoreTerminal);
+  SetActivePlatform(&platform);
+  platform.Probe();
+  return std::nullopt;
+}
