@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "door/door_session.h"
+#include "output/session_log.h"
 #include "terminal/frame_pacing.h"
 #include "terminal/key_decoder.h"
 #include "terminal/terminal_link.h"
@@ -116,6 +117,7 @@ class TerminalPlatform : public Platform {
 
   [[noreturn]] void Exit(int status) override {
     GiveBack(true);
+    LogProgramExit(status);
     std::exit(status);
   }
 
@@ -366,6 +368,7 @@ class TerminalPlatform : public Platform {
 
   [[noreturn]] void EndBySignal(int signalNumber) {
     GiveBack(false);
+    LogEndSignal(signalNumber);
     DieBySignal(signalNumber);
   }
 
@@ -388,6 +391,7 @@ class TerminalPlatform : public Platform {
     DrainOutput(link_, NowMicros() + kDoorEndDrainMicros, kStallMicros, -1, nullptr);
     link_.queued.clear();
     RestoreTerminal();
+    LogSessionEnd(end == DoorEnd::kTimeUp ? SessionEnd::kTimeUp : SessionEnd::kIdle);
     DieBySignal(SIGHUP);
   }
 
@@ -397,6 +401,7 @@ class TerminalPlatform : public Platform {
     link_.gone = true;
     link_.queued.clear();
     RestoreTerminal();
+    LogSessionEnd(SessionEnd::kCarrierLost);
     DieBySignal(SIGHUP);
   }
 
