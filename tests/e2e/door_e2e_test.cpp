@@ -223,7 +223,8 @@ TEST(TelnetDoor, TheBoardsMinutesRunOut) {
   // on row 25 only.
   ASSERT_TRUE(peer.WaitForText(kTimeWarning)) << peer.Screen();
   EXPECT_EQ(peer.Row(25), Padded(kTimeWarning));
-  EXPECT_NE(peer.Row(10).find("[Tal"), std::string::npos) << peer.Screen();
+  EXPECT_TRUE(peer.WaitFor([&] { return peer.Row(11).find("[TB]") != std::string::npos; })) << peer.Screen();
+  EXPECT_EQ(peer.Row(25), Padded(kTimeWarning));
   const std::string endLine = "Your time on the board is up. The unfinished application was not saved.";
   ASSERT_TRUE(peer.WaitForText(endLine, 90000)) << peer.Screen();
   EXPECT_EQ(peer.Row(25), Padded(endLine));
@@ -376,6 +377,9 @@ TEST_P(DoorCommandLine, EndsBeforeTheCallerSeesAnything) {
 }
 
 const std::string kAnsiNeeded = "KVR-APP needs an ANSI terminal: turn ANSI on and call again.\r\n";
+const std::string kUsage = "Usage: [^\n]*\n(?: {15}[^\n]*\n)* {7}kvr-app [^\n]*\n";
+// The session's line: the caller was told and left.
+const std::string kAbortedLine = "\\S+Z kvr-app\\[\\d+\\] node=\"1\" handle=\"H\" end=aborted file=-\n";
 
 INSTANTIATE_TEST_SUITE_P(
     DropFiles, DoorCommandLine,
@@ -399,15 +403,15 @@ INSTANTIATE_TEST_SUITE_P(
                         "kvr-app: FILE line 2 \\(comm handle\\): descriptor 0 is not open for reading and "
                         "writing; serial needs the caller's line\n"},
         DoorCommandCase{"BadCharsetBeforeTheDropFile", nullptr, {"--charset", "latin1"}, {}, 2, "",
-                        "kvr-app: option '--charset' takes utf-8 or cp437, not 'latin1'\nUsage: [^\n]*\n[^\n]*\n"},
+                        "kvr-app: option '--charset' takes utf-8 or cp437, not 'latin1'\n" + kUsage},
         DoorCommandCase{"BadColors", nullptr, {"--colors=8"}, {}, 2, "",
-                        "kvr-app: option '--colors' takes 16, 256 or 24bit, not '8'\nUsage: [^\n]*\n[^\n]*\n"},
+                        "kvr-app: option '--colors' takes 16, 256 or 24bit, not '8'\n" + kUsage},
         DoorCommandCase{"AsciiCallerOnStandardOutput",
-                        "0\r\n0\r\n38400\r\nB\r\n7\r\nR\r\nH\r\n30\r\n60\r\n0\r\n1\r\n", {}, {}, 0, kAnsiNeeded, ""},
+                        "0\r\n0\r\n38400\r\nB\r\n7\r\nR\r\nH\r\n30\r\n60\r\n0\r\n1\r\n", {}, {}, 0, kAnsiNeeded, kAbortedLine},
         // The sysop's locale is no matter of the caller's terminal.
         DoorCommandCase{"EightBitLocaleIsNotRead",
                         "0\r\n0\r\n38400\r\nB\r\n7\r\nR\r\nH\r\n30\r\n60\r\n0\r\n1\r\n", {},
-                        {"LANG=en_US.ISO-8859-1", "LC_ALL", "LC_CTYPE"}, 0, kAnsiNeeded, ""}),
+                        {"LANG=en_US.ISO-8859-1", "LC_ALL", "LC_CTYPE"}, 0, kAnsiNeeded, kAbortedLine}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
