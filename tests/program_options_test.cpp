@@ -109,6 +109,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"UnknownCharset", {"--charset", "latin1"}, "option '--charset' takes utf-8 or cp437, not 'latin1'"},
         BadCase{"CharsetSpeltOtherwise", {"--charset=UTF8"}, "option '--charset' takes utf-8 or cp437, not 'UTF8'"},
         BadCase{"UnknownColours", {"--colors", "8"}, "option '--colors' takes 16, 256 or 24bit, not '8'"},
+        BadCase{"InboxAndOutputDirectory",
+                {"--inbox", "in", "--output-dir", "out"},
+                "options '--inbox' and '--output-dir' name two places; give one"},
+        BadCase{"GroupWithoutInbox", {"--inbox-group", "staff"}, "option '--inbox-group' needs '--inbox' or '--door'"},
+        BadCase{"LogWithoutInbox", {"--log", "x.log"}, "option '--log' needs '--inbox' or '--door'"},
         // A mistake is reported even beside --help.
         BadCase{"MistakeWinsOverHelp", {"--help", "--bogus", "x"}, "unknown option '--bogus'"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -38,7 +38,7 @@ TEST_P(CommandLine, AnswersWithoutATerminal) {
 }
 
 const std::string kUsageFirstLine = "Usage: kvr-app \\[--output-dir DIR\\][^\n]*\n";
-const std::string kUsage = kUsageFirstLine + " {7}kvr-app --help \\| --version\n";
+const std::string kUsage = kUsageFirstLine + "(?: {14}[^\n]*\n)*" + " {7}kvr-app --help \\| --version\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLine,
