@@ -1,11 +1,11 @@
 # make run   - install what is missing, build the program alone, start it in this terminal
-# make test  - the same set-up, then every test (release build and sanitizer build)
-# make bench - the same set-up, then the measurements
-# make load  - the same set-up, then fifty sessions of the program at once
-# make install [PREFIX=/usr/local] [DESTDIR=]  - the same set-up, then the
-#              program, its manual page and the README under PREFIX
+# make test  - install what the tests need, then every test (release build and sanitizer build)
+# make bench - the same set-up as make test, then the measurements
+# make load  - the same set-up as make test, then fifty sessions of the program at once
+# make install [PREFIX=/usr/local] [DESTDIR=]  - the set-up of make run, then the
+#              program, its manual page, the README, copyright and changelog under PREFIX
 # make uninstall [DESTDIR=]  - removes what the last make install put there
-# make package - the same set-up, then the Debian package build/kvr-app_*.deb
+# make package - the set-up of make run, then the Debian package build/kvr-app_*.deb
 
 # The program alone needs a compiler and CMake; the tests, the measurements
 # and the package checks need the rest.

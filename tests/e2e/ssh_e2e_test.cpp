@@ -31,8 +31,8 @@ struct InboxHost {
     options.replacements = {
         {"Match User kvr", "Match User " + CurrentUserName()},
         {"/usr/bin/kvr-app", KVR_APP_PATH},
-        {"/srv/kvr-app/inbox", inbox.path.string()},
-        {"/srv/kvr-app/sessions.log", (logs.path / "sessions.log").string()},
+        {"/srv/kvr/inbox", inbox.path.string()},
+        {"/srv/kvr/log", (logs.path / "sessions.log").string()},
         // A silent link is found within three seconds instead of minutes.
         {"ClientAliveInterval 60", "ClientAliveInterval 1"},
         {"ClientAliveCountMax 3", "ClientAliveCountMax 2"},
@@ -166,6 +166,7 @@ TEST(SshHost, ACallerWhoseLinkGoesSilentIsDroppedAndNothingHalfFilledIsKept) {
   EXPECT_TRUE(ended) << "the program still runs:\n" << node.host->Log();
   EXPECT_NE(node.host->Log().find("Timeout, client not responding"), std::string::npos) << node.host->Log();
   EXPECT_TRUE(FileNames(node.inbox.path).empty()) << "nothing kept, no temporary file";
+  EXPECT_NE(node.SessionLog().find(" end=carrier-lost file=-"), std::string::npos) << node.SessionLog();
 }
 
 #else

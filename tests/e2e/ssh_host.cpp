@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -164,6 +165,8 @@ SshHost::SshHost(const SshHostOptions& options) {
   pid_ = fork();
   if (pid_ == 0) {
     setsid();
+    // A test that dies takes its server with it.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
