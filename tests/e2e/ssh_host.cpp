@@ -153,12 +153,17 @@ SshHost::SshHost(const SshHostOptions& options) {
 
   // As root, sshd wants its privilege separation directory; where the
   // system has none (sshd is not running), it gets one in a mount
-  // namespace of its own, so nothing is left behind.
+  // namespace of its own, so nothing is left behind. Where no namespace
+  // can be made, the directory is made and removed again.
   const bool root = geteuid() == 0;
-  const bool ownRun = root && access("/run/sshd", F_OK) != 0;
+  bool ownRun = root && access("/run/sshd", F_OK) != 0;
   if (ownRun && Run({"unshare", "--mount", "--propagation", "private", "true"}) != 0) {
-    fault_ = "/run/sshd is missing and no mount namespace can be made for one";
-    return;
+    ownRun = false;
+    if (mkdir("/run/sshd", 0755) != 0) {
+      fault_ = "/run/sshd is missing and can be made neither in a mount namespace nor on the system";
+      return;
+    }
+    madePrivilegeDirectory_ = true;
   }
   const std::string logPath = (dir / "sshd.log").string();
   const std::string configPath = (dir / "sshd_config").string();
@@ -194,12 +199,13 @@ SshHost::SshHost(const SshHostOptions& options) {
 }
 
 SshHost::~SshHost() {
-  if (pid_ <= 0) return;
-  // The listener and the connections it serves; a caller's program then
-  // sees its terminal hang up.
-  kill(-pid_, SIGTERM);
-  int status = 0;
-  waitpid(pid_, &status, 0);
+  if (pid_ > 0) {
+    // The listener; the callers' connections end with their clients.
+    kill(-pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  if (madePrivilegeDirectory_) rmdir("/run/sshd");
 }
 
 PtyOptions SshHost::Client(bool withTerminal) const {

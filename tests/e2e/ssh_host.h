@@ -38,6 +38,7 @@ class SshHost {
   ScratchDirectory scratch_;
   int port_ = 0;
   pid_t pid_ = -1;
+  bool madePrivilegeDirectory_ = false;  // /run/sshd, removed again
   std::string fault_;
 };
 
