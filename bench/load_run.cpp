@@ -242,7 +242,7 @@ int main() {
   const Spread cpuSpread = SpreadOf(cpu);
   const Spread peakSpread = SpreadOf(peak);
 
-  std::printf("Load run: %d sessions at once, each a board application into one directory\n", kSessions);
+  std::printf("Load run: %d sessions at once, each a board application into one inbox\n", kSessions);
   std::printf("  %-34s %d of %d\n", "completed, exit status 0", completed, kSessions);
   std::printf("  %-34s %d of %d whole, byte-exact (date line by its form)\n", "applicants' files in the inbox",
               present, kSessions);

@@ -208,8 +208,10 @@ std::string HelpText() {
       "As a BBS door (--door) it serves the caller the drop file names: telnet on\n"
       "the inherited socket (comm type 2), or standard input and output (comm type\n"
       "0), in code page 437 and ANSI colour. The board's minutes left are kept and\n"
-      "a caller who types nothing for 10 minutes is let go; these and a lost\n"
-      "carrier end the program at once, writing no file.\n"
+      "a caller who types nothing for 10 minutes is let go, warned on row 25 two\n"
+      "minutes and one minute before; these and a lost carrier end the program at\n"
+      "once, writing no file. Esc on the notice of a window too small goes back to\n"
+      "the board.\n"
       "\n"
       "Options:\n";
   for (const OptionRow& row : kOptionRows) {
