@@ -1,23 +1,34 @@
-# make run   - install what is missing, build, start the program in this terminal
-# make test  - the same set-up, then every test (release build and sanitizer build)
-# make bench - the same set-up, then the measurements
-# make load  - the same set-up, then fifty sessions of the program at once
-# make install [PREFIX=/usr/local] [DESTDIR=]  - the same set-up, then the
-#              program, its manual page and the README under PREFIX
+# make run   - install what is missing, build the program alone, start it in this terminal
+# make test  - install what the tests need, then every test (release build and sanitizer build)
+# make bench - the same set-up as make test, then the measurements
+# make load  - the same set-up as make test, then fifty sessions of the program at once
+# make install [PREFIX=/usr/local] [DESTDIR=]  - the set-up of make run, then the
+#              program, its manual page, the README, copyright and changelog under PREFIX
 # make uninstall [DESTDIR=]  - removes what the last make install put there
-# make package - the same set-up, then the Debian package build/kvr-app_*.deb
+# make package - the set-up of make run, then the Debian package build/kvr-app_*.deb
 
-PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
-            dpkg-dev file groff-base man-db socat telnet
+# The program alone needs a compiler and CMake; the tests, the measurements
+# and the package checks need the rest.
+PROGRAM_PACKAGES := cmake g++ make
+PACKAGES := $(PROGRAM_PACKAGES) pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
+            dpkg-dev file groff-base man-db socat telnet openssh-client openssh-server lintian
 JOBS     := $(shell nproc 2>/dev/null || echo 2)
 PREFIX   ?= /usr/local
 DESTDIR  ?=
 
-.PHONY: run test bench load setup build build-asan clean install uninstall package
+# The release build's configuration. A first configure for the program
+# alone leaves the tests out, so that libvterm and GoogleTest are not
+# needed; once configured, a build keeps the options it has.
+RELEASE_CONFIGURE := cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+FIRST_PROGRAM_ONLY = $(if $(wildcard build/CMakeCache.txt),,-DKVR_TESTS=OFF)
 
-setup:
+.PHONY: run test bench load setup setup-program program build build-asan clean install uninstall package
+
+# Installs the packages named in LIST that are missing (as root), or says
+# how to.
+define install_missing
 	@missing=""; \
-	for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
 	    echo "Installing:$$missing"; \
@@ -28,38 +39,56 @@ setup:
 	    exit 1; \
 	  fi; \
 	fi
+endef
+
+setup-program:
+	$(call install_missing,$(PROGRAM_PACKAGES))
+
+setup:
+	$(call install_missing,$(PACKAGES))
+
+# The program alone: no test, no measurement.
+program: setup-program
+	$(RELEASE_CONFIGURE) $(FIRST_PROGRAM_ONLY) >/dev/null
+	cmake --build build -j $(JOBS) --target kvr-app
 
 build: setup
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKVR_BENCH=ON >/dev/null
+	$(RELEASE_CONFIGURE) -DKVR_TESTS=ON -DKVR_BENCH=ON >/dev/null
 	cmake --build build -j $(JOBS)
 
 build-asan: setup
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKVR_SANITIZE=ON >/dev/null
 	cmake --build build-asan -j $(JOBS)
 
-run: build
+run: program
 	./build/kvr-app
 
 test: build build-asan
 	cd build && ctest --output-on-failure -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
-bench: build
+bench: setup
+	$(RELEASE_CONFIGURE) -DKVR_BENCH=ON >/dev/null
+	cmake --build build -j $(JOBS) --target kvr_bench
 	./build/bench/kvr_bench
 
-load: build
+load: setup
+	$(RELEASE_CONFIGURE) -DKVR_BENCH=ON >/dev/null
+	cmake --build build -j $(JOBS) --target kvr_load_run
 	./build/bench/kvr_load_run
 
 # The manifest is kept under a name of its own: the tests and the package
 # install too, and rewrite install_manifest.txt.
-install: build
+install: program
 	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
 	cp build/install_manifest.txt build/make_install_manifest.txt
 
-uninstall: setup
+uninstall: setup-program
 	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=build/make_install_manifest.txt -P cmake/Uninstall.cmake
 
-package: build
+# dpkg-shlibdeps (dpkg-dev) and file read the binary's dependencies.
+package: program
+	$(call install_missing,dpkg-dev file)
 	cd build && cpack -G DEB
 
 clean:

@@ -39,9 +39,12 @@ version=$("$root$prefix/bin/kvr-app" --version) || fail "the installed program d
 sed -n '/^\.TH /p' "$page" | grep -qF "\"$(echo "$version" | cut -d' ' -f1-2)\"" ||
   fail "the manual page's heading does not name $version"
 
-# The page renders without a warning, through groff and through man.
-installed_page=$root$prefix/share/man/man1/kvr-app.1
-groff -man -Tutf8 -ww -z "$installed_page" 2>"$scratch/groff.err" || fail "groff failed"
+# The page is installed compressed, and is the page of the source tree; it
+# renders without a warning, through groff and through man.
+installed_page=$root$prefix/share/man/man1/kvr-app.1.gz
+gzip -dc "$installed_page" >"$scratch/kvr-app.1" || fail "the installed manual page is not gzip"
+cmp -s "$page" "$scratch/kvr-app.1" || fail "the installed manual page differs from $page"
+groff -man -Tutf8 -ww -z "$scratch/kvr-app.1" 2>"$scratch/groff.err" || fail "groff failed"
 [ ! -s "$scratch/groff.err" ] || fail "groff warns: $(cat "$scratch/groff.err")"
 MANWIDTH=80 man --warnings -l "$installed_page" >"$scratch/page.txt" 2>"$scratch/man.err" || fail "man -l failed"
 [ ! -s "$scratch/man.err" ] || fail "man warns: $(cat "$scratch/man.err")"

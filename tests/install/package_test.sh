@@ -2,6 +2,7 @@
 # The Debian package, in three steps that ctest runs in order:
 #   package_test.sh build    BUILD_DIR  makes it with CPack into BUILD_DIR/package-test
 #   package_test.sh contents BUILD_DIR  checks its file list and control fields
+#   package_test.sh lintian  BUILD_DIR  has lintian find no error and no warning
 #   package_test.sh install  BUILD_DIR  installs it with dpkg -i and removes it
 #                                       with dpkg -r (root only; else skipped)
 set -eu
@@ -37,10 +38,12 @@ build)
 contents)
   deb=$(package)
   version=$("$build/kvr-app" --version | cut -d' ' -f2)
-  # Only the program, its page and the README; everything owned by root.
+  # Only the program, its page, the README, the copyright and the changelog;
+  # everything owned by root.
   dpkg-deb -c "$deb" >"$out/contents"
   grep -v '^d' "$out/contents" | awk '{print $6}' | sort >"$out/files"
-  printf '%s\n' ./usr/bin/kvr-app ./usr/share/doc/kvr-app/README.md ./usr/share/man/man1/kvr-app.1 >"$out/expected"
+  printf '%s\n' ./usr/bin/kvr-app ./usr/share/doc/kvr-app/README.md ./usr/share/doc/kvr-app/changelog.gz \
+    ./usr/share/doc/kvr-app/copyright ./usr/share/man/man1/kvr-app.1.gz >"$out/expected"
   cmp -s "$out/files" "$out/expected" || fail "files: $(tr '\n' ' ' <"$out/files")"
   awk '$2 != "root/root" {print}' "$out/contents" | grep -q . && fail "files not owned by root: $(cat "$out/contents")"
   grep -q '^-rwxr-xr-x .* \./usr/bin/kvr-app$' "$out/contents" || fail "the program is not executable"
@@ -53,10 +56,26 @@ contents)
   [ "$(field Priority)" = optional ] || fail "Priority: $(field Priority)"
   [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture: $(field Architecture)"
   [ -n "$(field Description | sed -n 2p)" ] || fail "no long description"
+  # The description names every way the program serves applicants.
+  for option in --door --inbox --serve; do
+    field Description | grep -q -- "$option" || fail "the description does not name $option"
+  done
   # The dependencies come from the libraries the binary links.
   for library in libc6 libstdc++6 libgcc-s1; do
     field Depends | grep -q "$library (>= " || fail "Depends lacks $library: $(field Depends)"
   done
+  finish
+  ;;
+
+lintian)
+  deb=$(package)
+  command -v lintian >/dev/null || { echo "FAIL: lintian is not installed (make test installs it)"; exit 1; }
+  # Informational tags are shown but do not fail; lintian's note that it
+  # runs as root goes with its other messages to standard error.
+  lintian --info --fail-on error,warning "$deb" >"$out/lintian.log" 2>"$out/lintian.err" ||
+    fail "lintian: $(cat "$out/lintian.log" "$out/lintian.err")"
+  grep -q '^[EW]: ' "$out/lintian.log" && fail "lintian: $(grep '^[EW]: ' "$out/lintian.log")"
+  cat "$out/lintian.log"
   finish
   ;;
 
@@ -71,7 +90,7 @@ install)
     echo "SKIPPED: the kvr-app package is already installed"
     exit 77
   fi
-  for file in /usr/bin/kvr-app /usr/share/man/man1/kvr-app.1 /usr/share/doc/kvr-app; do
+  for file in /usr/bin/kvr-app /usr/share/man/man1/kvr-app.1.gz /usr/share/doc/kvr-app; do
     if [ -e "$file" ]; then
       echo "SKIPPED: $file is already there"
       exit 77
@@ -94,14 +113,14 @@ install)
   dpkg_retrying -i "$deb" || fail "dpkg -i failed"
   dpkg-query -W -f='${Status}\n' kvr-app | grep -q '^install ok installed$' || fail "not installed after dpkg -i"
   /usr/bin/kvr-app --version | grep -q '^kvr-app ' || fail "the installed program does not answer --version"
-  for file in /usr/share/man/man1/kvr-app.1 /usr/share/doc/kvr-app/README.md; do
+  for file in /usr/share/man/man1/kvr-app.1.gz /usr/share/doc/kvr-app/README.md /usr/share/doc/kvr-app/copyright; do
     [ -f "$file" ] || fail "$file is missing after dpkg -i"
   done
   if command -v man >/dev/null; then
-    [ "$(man -w kvr-app 2>/dev/null)" = /usr/share/man/man1/kvr-app.1 ] || fail "man does not find the page"
+    [ "$(man -w kvr-app 2>/dev/null)" = /usr/share/man/man1/kvr-app.1.gz ] || fail "man does not find the page"
   fi
   dpkg_retrying -r kvr-app || fail "dpkg -r failed"
-  for file in /usr/bin/kvr-app /usr/share/man/man1/kvr-app.1 /usr/share/doc/kvr-app; do
+  for file in /usr/bin/kvr-app /usr/share/man/man1/kvr-app.1.gz /usr/share/doc/kvr-app; do
     [ ! -e "$file" ] || fail "$file is still there after dpkg -r"
   done
   dpkg-query -W -f='${Status}\n' kvr-app 2>/dev/null | grep -q ' installed$' && fail "still installed after dpkg -r"
