@@ -23,6 +23,7 @@
 #include "terminal/terminal_output.h"
 #include "terminal/terminal_probe.h"
 #include "terminal/terminal_signals.h"
+#include "terminal/terminal_way_out.h"
 
 namespace {
 
@@ -60,9 +61,9 @@ termios RawModes(const termios& modes) {
 }
 
 // What gives the terminal back, after whatever a cut-off frame left open.
-std::string RestoreBytes(const TerminalFeatures& features) {
+std::string RestoreBytes(const TerminalFeatures& features, const UserPalette& palette) {
   std::string bytes(kCancel);
-  bytes += TerminalResetBytes(features);
+  bytes += GiveBackBytes(features, palette);
   return bytes;
 }
 
@@ -114,7 +115,10 @@ class TerminalPlatform : public Platform {
 
   bool IsInteractive() override { return true; }
 
+  // The sign-off's own ending leaves the cursor where its text ends; a
+  // failure's report puts it below the picture, as the signals do.
   [[noreturn]] void Exit(int status) override {
+    if (status == 0) SetRestoreEnding({});
     GiveBack(true);
     std::exit(status);
   }
@@ -128,7 +132,7 @@ class TerminalPlatform : public Platform {
       decoder_.eraseCharacter = erase != _POSIX_VDISABLE ? erase : 127;
     }
     SetTerminalToRestore(link_.input, terminal ? &userModes_ : nullptr, link_.writer, link_.socket);
-    SetRestoreBytes(Wire(RestoreBytes(screen_.features)));
+    PrepareWayOut();
     MarkTerminalTaken();  // from here on every way out gives the terminal back
     if (terminal) {
       const termios raw = RawModes(userModes_);
@@ -260,10 +264,16 @@ class TerminalPlatform : public Platform {
     decoder_.reports.clear();
   }
 
+  // What every way out writes, ready for the signal handlers.
+  void PrepareWayOut() {
+    SetRestoreBytes(Wire(RestoreBytes(screen_.features, answers_.userPalette)));
+    SetRestoreEnding(Wire(BelowPictureBytes(screen_.rows)));
+  }
+
   // What the answers allow, in force: fences, the set-up and what gives it back.
   void UseFeatures() {
     pacing_.fences = answers_.statusReport;
-    SetRestoreBytes(Wire(RestoreBytes(screen_.features)));
+    PrepareWayOut();
     Send(TerminalStartBytes(screen_.features));
   }
 
@@ -322,13 +332,16 @@ class TerminalPlatform : public Platform {
     int rows = screen_.rows, columns = screen_.columns;
     TerminalSize(rows, columns);
     ResizeTerminalScreen(screen_, rows, columns);
+    PrepareWayOut();
     if (haveFrame_) Hold(NowMicros());
     SendHeldFrame(NowMicros());
   }
 
   // The last frame with the cursor visible at the text position, then the
   // terminal given back. On a normal end the frame is waited for while the
-  // terminal reads; after a signal only briefly.
+  // terminal reads, and the picture it leaves is drawn in direct colour
+  // where the terminal's palette is about to change back; after a signal
+  // the frame is waited for only briefly.
   void GiveBack(bool normalEnd) {
     if (!TerminalIsTaken()) return;
     const int64_t wait = normalEnd ? kLastFrameMicros : kSignalDrainMicros;
@@ -340,7 +353,8 @@ class TerminalPlatform : public Platform {
     if (haveFrame_ && featuresKnown_ && !OutputPending(link_) && !link_.gone) {
       Frame last = latest_;
       last.cursorVisible = true;
-      Send(RenderFrame(screen_, last), false);
+      const std::string redraw = normalEnd ? DirectColourRedraw(screen_, last, setting_.trueColourSaid) : "";
+      Send(redraw.empty() ? RenderFrame(screen_, last) : redraw, false);
       drain();
     }
     link_.queued.clear();

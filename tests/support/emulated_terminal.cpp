@@ -128,6 +128,13 @@ void EmulatedTerminal::Osc(std::string_view command) {
   }
 }
 
+int32_t EmulatedTerminal::PaletteEntry(int entry) const {
+  VTermColor colour;
+  vterm_state_get_palette_color(vterm_obtain_state(vterm_), entry, &colour);
+  vterm_screen_convert_color_to_rgb(screen_, &colour);
+  return (colour.rgb.red << 16) | (colour.rgb.green << 8) | colour.rgb.blue;
+}
+
 EmulatedTerminal::~EmulatedTerminal() { vterm_free(vterm_); }
 
 namespace {
