@@ -394,8 +394,10 @@ class TerminalPlatform : public Platform {
 
   // A door's minutes ran out or its caller left the keyboard alone too
   // long: the caller is told on the last row, and then the program ends as
-  // after a hangup, in the middle of whatever it was doing.
+  // after a hangup, in the middle of whatever it was doing. The line is
+  // dropped next, so the cursor stays at the end of what they were told.
   [[noreturn]] void EndDoorSession(DoorEnd end) {
+    SetRestoreEnding({});
     std::string bytes(kCancel);
     bytes += DoorEndLine(end, std::min(screen_.rows, kScreenRows));
     Send(bytes);

@@ -2,6 +2,7 @@
 
 #include <vterm.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -78,11 +79,22 @@ void EmulatedTerminal::SetBoldIsBright(bool bright) {
   vterm_state_set_bold_highbright(vterm_obtain_state(vterm_), bright ? 1 : 0);
 }
 
-// OSC 4 (set or ask palette entries) and OSC 104 (all back to the defaults).
+// OSC 4 (set or ask palette entries) and OSC 104 (the entries listed, or
+// all, back to the built-in colours).
 void EmulatedTerminal::Osc(std::string_view command) {
   VTermState* state = vterm_obtain_state(vterm_);
-  if (command == "104") {
+  if (command == "104" || command.starts_with("104;")) {
+    bool reset[16] = {};
+    std::string_view entries = command.substr(3);
+    for (bool& entry : reset) entry = entries.empty();
+    while (entries.starts_with(';')) {
+      entries.remove_prefix(1);
+      const int entry = std::atoi(std::string(entries.substr(0, entries.find(';'))).c_str());
+      if (entry >= 0 && entry < 16) reset[entry] = true;
+      entries.remove_prefix(std::min(entries.size(), entries.find(';')));
+    }
     for (int entry = 0; entry < 16; ++entry) {
+      if (!reset[entry]) continue;
       VTermColor colour;
       vterm_color_rgb(&colour, (defaultPalette_[entry] >> 16) & 0xFF, (defaultPalette_[entry] >> 8) & 0xFF,
                       defaultPalette_[entry] & 0xFF);
