@@ -19,8 +19,10 @@ std::string BelowPictureBytes(int terminalRows) {
 }
 
 std::string DirectColourRedraw(const TerminalScreen& shown, const Frame& frame, bool trueColour) {
+  // A BBS caller's terminal is sent the PC's own ANSI only, and the board
+  // draws its screens over the picture next: it is not drawn again there.
   if (shown.features.depth != ColourDepth::kIndexed16 || shown.features.palette != PaletteControl::kXterm ||
-      !shown.drawn || TerminalTooSmall(shown)) {
+      shown.features.plainAnsi || !shown.drawn || TerminalTooSmall(shown)) {
     return {};
   }
   TerminalScreen screen = shown;

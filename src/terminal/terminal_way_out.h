@@ -22,5 +22,6 @@ std::string BelowPictureBytes(int terminalRows);
 // The frame drawn again over what the terminal shows, in direct colour
 // (24-bit, else the nearest of the 256-colour table), so that it keeps its
 // colours when the terminal's palette changes back. Empty where the
-// terminal's own palette is not in use or the screen is not drawn.
+// terminal's own palette is not in use, in plain ANSI (a door's caller) or
+// where the screen is not drawn.
 std::string DirectColourRedraw(const TerminalScreen& screen, const Frame& frame, bool trueColour);

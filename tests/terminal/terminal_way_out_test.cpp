@@ -149,10 +149,18 @@ TEST(DirectColourRedraw, PictureKeepsItsColoursWhenThePaletteChangesBack) {
       }
     }
   }
-  // Without the terminal's palette in use nothing needs drawing again.
+  // Without the terminal's palette in use nothing needs drawing again; a
+  // door's caller is sent plain ANSI only.
   TerminalScreen plain = NewTerminalScreen(TerminalFeatures{});
   RenderFrame(plain, PictureFrame());
   EXPECT_EQ(DirectColourRedraw(plain, PictureFrame(), true), "");
+  TerminalFeatures caller;
+  caller.depth = ColourDepth::kIndexed16;
+  caller.palette = PaletteControl::kXterm;
+  caller.plainAnsi = true;
+  TerminalScreen door = NewTerminalScreen(caller);
+  RenderFrame(door, PictureFrame());
+  EXPECT_EQ(DirectColourRedraw(door, PictureFrame(), false), "");
 }
 
 }  // namespace
