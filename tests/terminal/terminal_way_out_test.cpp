@@ -61,7 +61,11 @@ TEST(UserPalette, GivenBackExactlyAsTheTerminalAnswered) {
   std::vector<int32_t> user;
   for (int entry = 0; entry < 16; ++entry) user.push_back(terminal.PaletteEntry(entry));
 
-  terminal.Feed(ProbeBytes({}));
+  // One OSC 4 asks for all 16, inside the fence of the start-up questions.
+  const std::string probe = ProbeBytes({});
+  EXPECT_LT(probe.find("\x1b]4;0;?;1;?;2;?;3;?;4;?;5;?;6;?;7;?;8;?;9;?;10;?;11;?;12;?;13;?;14;?;15;?\x1b\\"),
+            probe.find("\x1b[c"));
+  terminal.Feed(probe);
   KeyDecoder decoder;
   std::vector<std::string> keys;
   DecodeKeyBytes(decoder, terminal.TakeReplies(), 0, keys);
