@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 
 #include "terminal/terminal_link.h"
 
@@ -159,14 +158,14 @@ void ChangeRestoreText(Change change) {
 void SetRestoreBytes(std::string_view bytes) {
   ChangeRestoreText([bytes](RestoreText& text) {
     text.length = std::min(bytes.size(), sizeof text.bytes);
-    std::memcpy(text.bytes, bytes.data(), text.length);
+    std::copy_n(bytes.data(), text.length, text.bytes);
   });
 }
 
 void SetRestoreEnding(std::string_view bytes) {
   ChangeRestoreText([bytes](RestoreText& text) {
     text.endingLength = std::min(bytes.size(), sizeof text.ending);
-    std::memcpy(text.ending, bytes.data(), text.endingLength);
+    std::copy_n(bytes.data(), text.endingLength, text.ending);
   });
 }
 
