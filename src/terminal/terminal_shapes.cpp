@@ -98,9 +98,11 @@ int Renditions(const CellLook& wanted, const TerminalFeatures& features, CellLoo
   } else if (q[0] == q[1] && q[2] == q[3]) {
     // The lower half first, taken where it costs no more: fonts leave the
     // upper half's top pixel row part-blended, while the background fills
-    // the cell's top edge exactly.
-    add(Shape(kLowerHalf, q[2], q[0]));
-    add(Shape(kUpperHalf, q[0], q[2]));
+    // the cell's top edge exactly. (BBS terminals draw code page 437 from
+    // bitmap fonts, where either fills its cell.)
+    const CellLook lower = Shape(kLowerHalf, q[2], q[0]), upper = Shape(kUpperHalf, q[0], q[2]);
+    add(features.plainAnsi ? upper : lower);
+    add(features.plainAnsi ? lower : upper);
   } else {
     add(Shape(kLeftHalf, q[0], q[1]));
     add(Shape(kRightHalf, q[1], q[0]));
