@@ -4,6 +4,7 @@
 // terminal is sent, with the frames as the terminal platform sends them.
 #include <benchmark/benchmark.h>
 #include "bench_support.h"
+#include "terminal/terminal_way_out.h"
 
 namespace {
 
@@ -19,5 +20,28 @@ BENCHMARK_CAPTURE(WholeSessionBytes, XtermTrueColour, XtermFeatures(ColourDepth:
 BENCHMARK_CAPTURE(WholeSessionBytes, XtermPalette, XtermFeatures(ColourDepth::kIndexed16))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(WholeSessionBytes, Palette256, Plain(ColourDepth::kPalette256))->Unit(benchmark::kMillisecond);
+
+// The way out on the palette path, after the whole session: the sign-off
+// drawn again in direct colour (24-bit, or the 256-colour table) so that it
+// keeps its colours, and the bytes that give xterm back its 16 answered
+// palette entries and the rest of its modes.
+void WayOutBytes(benchmark::State& state) {
+  const TerminalFeatures features = XtermFeatures(ColourDepth::kIndexed16);
+  TerminalTraffic traffic;
+  for (auto _ : state) traffic = MeasureWholeSession(FreshTerminal(features));
+  Frame last = traffic.lastFrame;
+  last.cursorVisible = true;
+  TerminalScreen screen = FreshTerminal(features);
+  RenderFrame(screen, last);
+  UserPalette xterms;
+  for (std::string& entry : xterms.entries) entry = "rgb:cdcd/0000/0000";
+  const double session = static_cast<double>(BytesBetween(traffic));
+  const double redraw = static_cast<double>(DirectColourRedraw(screen, last, true).size());
+  state.counters["direct_colour_redraw_bytes"] = redraw;
+  state.counters["redraw_256_bytes"] = static_cast<double>(DirectColourRedraw(screen, last, false).size());
+  state.counters["give_back_bytes"] = static_cast<double>(GiveBackBytes(features, xterms).size());
+  state.counters["session_with_way_out_bytes"] = session + redraw;
+}
+BENCHMARK(WayOutBytes)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -27,8 +27,10 @@ CharsetChoice CharsetForCodeset(std::string_view codeset) {
   if (name == "IBM437" || name == "CP437" || name == "437") return {true, TerminalCharset::kCp437, {}};
   return {false, TerminalCharset::kUtf8,
           "the locale's character set " + std::string(codeset) +
-              " is neither UTF-8 nor code page 437; run in a UTF-8 locale (for example LANG=C.UTF-8)"
-              " or with --charset utf-8 or --charset cp437"};
+              " is neither UTF-8 nor code page 437, and the terminal itself must show one of them:"
+              " start a terminal that shows UTF-8 (for example LANG=C.UTF-8 xterm) and run kvr-app in it,"
+              " or, where the terminal already shows UTF-8 or code page 437, say which with"
+              " --charset utf-8 or --charset cp437"};
 }
 
 std::string CodesetOfLocaleName(std::string_view localeName) {

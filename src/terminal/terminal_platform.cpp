@@ -26,6 +26,7 @@
 #include "terminal/terminal_output.h"
 #include "terminal/terminal_probe.h"
 #include "terminal/terminal_signals.h"
+#include "terminal/terminal_way_out.h"
 
 namespace {
 
@@ -65,9 +66,9 @@ termios RawModes(const termios& modes) {
 // What gives the terminal back, after whatever a cut-off frame left open.
 // A code page 437 terminal shows CAN as a glyph: there the cut sequence is
 // finished instead (FinishCutSequence).
-std::string RestoreBytes(const TerminalFeatures& features, OutputCharset charset) {
+std::string RestoreBytes(const TerminalFeatures& features, const UserPalette& palette, OutputCharset charset) {
   std::string bytes(charset == OutputCharset::kCp437 ? "" : kCancel);
-  bytes += TerminalResetBytes(features);
+  bytes += GiveBackBytes(features, palette);
   return bytes;
 }
 
@@ -119,7 +120,10 @@ class TerminalPlatform : public Platform {
 
   bool IsInteractive() override { return true; }
 
+  // The sign-off's own ending leaves the cursor where its text ends; a
+  // failure's report puts it below the picture, as the signals do.
   [[noreturn]] void Exit(int status) override {
+    if (status == 0) SetRestoreEnding({});
     GiveBack(true);
     LogProgramExit(status);
     std::exit(status);
@@ -134,7 +138,7 @@ class TerminalPlatform : public Platform {
       decoder_.eraseCharacter = erase != _POSIX_VDISABLE ? erase : 127;
     }
     SetTerminalToRestore(link_.input, terminal ? &userModes_ : nullptr, link_.writer, link_.socket);
-    SetRestoreBytes(Wire(RestoreBytes(screen_.features, setting_.charset)));
+    PrepareWayOut();
     MarkTerminalTaken();  // from here on every way out gives the terminal back
     if (terminal) {
       const termios raw = RawModes(userModes_);
@@ -277,10 +281,16 @@ class TerminalPlatform : public Platform {
     decoder_.reports.clear();
   }
 
+  // What every way out writes, ready for the signal handlers.
+  void PrepareWayOut() {
+    SetRestoreBytes(Wire(RestoreBytes(screen_.features, answers_.userPalette, setting_.charset)));
+    SetRestoreEnding(Wire(BelowPictureBytes(screen_.rows)));
+  }
+
   // What the answers allow, in force: fences, the set-up and what gives it back.
   void UseFeatures() {
     pacing_.fences = answers_.statusReport;
-    SetRestoreBytes(Wire(RestoreBytes(screen_.features, setting_.charset)));
+    PrepareWayOut();
     Send(TerminalStartBytes(screen_.features));
   }
 
@@ -348,13 +358,16 @@ class TerminalPlatform : public Platform {
 
   void SizeChanged(int rows, int columns) {
     ResizeTerminalScreen(screen_, rows, columns);
+    PrepareWayOut();
     if (haveFrame_) Hold(NowMicros());
     SendHeldFrame(NowMicros());
   }
 
   // The last frame with the cursor visible at the text position, then the
   // terminal given back. On a normal end the frame is waited for while the
-  // terminal reads; after a signal only briefly.
+  // terminal reads, and the picture it leaves is drawn in direct colour
+  // where the terminal's palette is about to change back; after a signal
+  // the frame is waited for only briefly.
   void GiveBack(bool normalEnd) {
     if (!TerminalIsTaken()) return;
     const int64_t wait = normalEnd ? kLastFrameMicros : kSignalDrainMicros;
@@ -366,7 +379,8 @@ class TerminalPlatform : public Platform {
     if (haveFrame_ && featuresKnown_ && !OutputPending(link_) && !link_.gone) {
       Frame last = latest_;
       last.cursorVisible = true;
-      Send(RenderFrame(screen_, last), false);
+      const std::string redraw = normalEnd ? DirectColourRedraw(screen_, last, setting_.trueColourSaid) : "";
+      Send(redraw.empty() ? RenderFrame(screen_, last) : redraw, false);
       drain();
     }
     FinishCutSequence();
@@ -407,8 +421,10 @@ class TerminalPlatform : public Platform {
 
   // A door's minutes ran out or its caller left the keyboard alone too
   // long: the caller is told on the last row, and then the program ends as
-  // after a hangup, in the middle of whatever it was doing.
+  // after a hangup, in the middle of whatever it was doing. The line is
+  // dropped next, so the cursor stays at the end of what they were told.
   [[noreturn]] void EndDoorSession(DoorEnd end) {
+    SetRestoreEnding({});
     // The line follows whole frames in the queue: nothing is cut before it.
     Send(DoorEndLine(end, std::min(screen_.rows, kScreenRows), !LastInboxPath().empty()));
     DrainOutput(link_, NowMicros() + kDoorEndDrainMicros, kStallMicros, -1, nullptr);

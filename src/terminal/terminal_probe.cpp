@@ -24,7 +24,7 @@ std::string_view StringBody(std::string_view report) {
 std::string ProbeBytes(const ProbeQuestions& questions) {
   std::string bytes;
   if (questions.terminalStrings) {
-    bytes += "\x1b]4;0;?\x1b\\";    // palette entry 0
+    bytes += PaletteQueryBytes();    // the 16 palette entries
     bytes += "\x1b[?2026$p";        // synchronized output
     bytes += "\x1bP$q q\x1b\\";     // the cursor style
   }
@@ -36,7 +36,7 @@ std::string ProbeBytes(const ProbeQuestions& questions) {
 
 void ReadAnswer(TerminalAnswers& answers, std::string_view report) {
   std::string_view text = report;
-  if (Strip(text, "\x1b]4;")) {
+  if (ReadPaletteAnswer(answers.userPalette, report)) {
     answers.paletteQuery = true;
   } else if (Strip(text, "\x1bP1$r")) {
     text = StringBody(text);

@@ -1,5 +1,5 @@
-// What the terminal can do, asked at start-up: an OSC 4 query of one
-// palette entry (the palette path), DECRQM for synchronized output (mode
+// What the terminal can do, asked at start-up: an OSC 4 query of the 16
+// palette entries (the palette path, and the user's colours to give back), DECRQM for synchronized output (mode
 // 2026), DECRQSS for the user's cursor style, a status report (frames can
 // be acknowledged), in a door the cursor position after a move to the far
 // corner (the size), and primary device attributes last, as the fence:
@@ -10,11 +10,13 @@
 #include <string_view>
 
 #include "terminal/terminal_output.h"
+#include "terminal/user_palette.h"
 
 struct TerminalAnswers {
   bool deviceAttributes = false;  // the fence came back
   int terminalClass = 0;          // its first parameter (1 VT100, 6 VT102, 62+ VT220 and later)
   bool paletteQuery = false;      // OSC 4 was answered
+  UserPalette userPalette;        // the entries as answered
   int synchronizedOutput = -1;    // DECRPM's state for mode 2026; -1 no answer
   int cursorStyle = -1;           // the DECSCUSR style in force; -1 no answer
   bool statusReport = false;      // CSI 0 n came back

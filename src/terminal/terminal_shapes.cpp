@@ -96,8 +96,13 @@ int Renditions(const CellLook& wanted, const TerminalFeatures& features, CellLoo
     add(Shape(kBlank, kAnyColour, q[0]));
     if (count == 0) add(Shape(kFullBlock, q[0], kAnyColour));
   } else if (q[0] == q[1] && q[2] == q[3]) {
-    add(Shape(kUpperHalf, q[0], q[2]));
-    add(Shape(kLowerHalf, q[2], q[0]));
+    // The lower half first, taken where it costs no more: fonts leave the
+    // upper half's top pixel row part-blended, while the background fills
+    // the cell's top edge exactly. (BBS terminals draw code page 437 from
+    // bitmap fonts, where either fills its cell.)
+    const CellLook lower = Shape(kLowerHalf, q[2], q[0]), upper = Shape(kUpperHalf, q[0], q[2]);
+    add(features.plainAnsi ? upper : lower);
+    add(features.plainAnsi ? lower : upper);
   } else {
     add(Shape(kLeftHalf, q[0], q[1]));
     add(Shape(kRightHalf, q[1], q[0]));

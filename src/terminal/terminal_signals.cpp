@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <cstring>
 
 #include "terminal/terminal_link.h"
 
@@ -27,8 +27,18 @@ int restoreModesFd = -1;
 termios restoreModes{};
 int restoreWriteFd = -1;
 bool restoreWriteIsSocket = false;
-char restoreBytes[512];
-size_t restoreLength = 0;
+
+// The bytes that give the terminal back, and the ones after them that put
+// the cursor below the picture. The loop changes them while a crash handler
+// may read them: it writes the copy not in use and then switches to it.
+struct RestoreText {
+  char bytes[1024];
+  size_t length = 0;
+  char ending[32];
+  size_t endingLength = 0;
+};
+RestoreText restoreTexts[2];
+volatile sig_atomic_t restoreInUse = 0;
 
 // Signals raised by the program's own faults: the handler gives the
 // terminal back itself, since the program cannot go on.
@@ -43,8 +53,7 @@ constexpr int64_t kRestoreWriteMicros = 500000;
 // Writes without blocking, waiting a little for a slow reader but never
 // long: on the way out a terminal that stopped reading must not hold the
 // process. Safe in a signal handler.
-void WriteBriefly(const char* bytes, size_t length) {
-  const int64_t deadline = MonotonicMicros() + kRestoreWriteMicros;
+void WriteBriefly(const char* bytes, size_t length, int64_t deadline) {
   while (length > 0 && restoreWriteFd >= 0) {
     const ssize_t written = restoreWriteIsSocket ? send(restoreWriteFd, bytes, length, MSG_DONTWAIT | MSG_NOSIGNAL)
                                                  : write(restoreWriteFd, bytes, length);
@@ -133,16 +142,41 @@ void SetTerminalToRestore(int modesFd, const termios* modes, int writeFd, bool w
   restoreWriteIsSocket = writeIsSocket;
 }
 
+namespace {
+
+template <typename Change>
+void ChangeRestoreText(Change change) {
+  const int next = 1 - restoreInUse;
+  restoreTexts[next] = restoreTexts[restoreInUse];
+  change(restoreTexts[next]);
+  std::atomic_signal_fence(std::memory_order_seq_cst);  // the copy is whole before a handler can see it
+  restoreInUse = next;
+}
+
+}  // namespace
+
 void SetRestoreBytes(std::string_view bytes) {
-  restoreLength = std::min(bytes.size(), sizeof restoreBytes);
-  std::memcpy(restoreBytes, bytes.data(), restoreLength);
+  ChangeRestoreText([bytes](RestoreText& text) {
+    text.length = std::min(bytes.size(), sizeof text.bytes);
+    std::copy_n(bytes.data(), text.length, text.bytes);
+  });
+}
+
+void SetRestoreEnding(std::string_view bytes) {
+  ChangeRestoreText([bytes](RestoreText& text) {
+    text.endingLength = std::min(bytes.size(), sizeof text.ending);
+    std::copy_n(bytes.data(), text.endingLength, text.ending);
+  });
 }
 
 void RestoreTerminal() {
   if (terminalTaken == 0) return;
   terminalTaken = 0;
   const int savedErrno = errno;
-  WriteBriefly(restoreBytes, restoreLength);
+  const RestoreText& text = restoreTexts[restoreInUse];
+  const int64_t deadline = MonotonicMicros() + kRestoreWriteMicros;
+  WriteBriefly(text.bytes, text.length, deadline);
+  WriteBriefly(text.ending, text.endingLength, deadline);
   if (restoreModesFd >= 0) tcsetattr(restoreModesFd, TCSANOW, &restoreModes);
   errno = savedErrno;
 }

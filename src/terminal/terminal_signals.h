@@ -24,6 +24,9 @@ void InstallSignalHandlers();
 // run the restore; the bytes are copied.
 void SetTerminalToRestore(int modesFd, const termios* modes, int writeFd, bool writeIsSocket);
 void SetRestoreBytes(std::string_view bytes);
+// Written after the restore bytes: the cursor put below the picture, so the
+// shell's next line does not land in it. The program's own end sets none.
+void SetRestoreEnding(std::string_view bytes);
 
 // The one way the terminal is given back; safe in a signal handler; a second
 // call does nothing until the terminal is taken again.

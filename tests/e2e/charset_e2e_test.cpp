@@ -68,8 +68,10 @@ TEST(LocaleCharset, AnEightBitLocaleIsRefusedBeforeTheTerminalIsTouched) {
   EXPECT_EQ(end->status, 2);
   session.Pump(100);
   EXPECT_EQ(session.Output(),
-            "kvr-app: the locale's character set ISO-8859-1 is neither UTF-8 nor code page 437; run in a UTF-8 "
-            "locale (for example LANG=C.UTF-8) or with --charset utf-8 or --charset cp437\r\n");
+            "kvr-app: the locale's character set ISO-8859-1 is neither UTF-8 nor code page 437, and the terminal "
+            "itself must show one of them: start a terminal that shows UTF-8 (for example LANG=C.UTF-8 xterm) "
+            "and run kvr-app in it, or, where the terminal already shows UTF-8 or code page 437, say which with "
+            "--charset utf-8 or --charset cp437\r\n");
   EXPECT_EQ(session.ModesNow().c_lflag, session.ModesAtStart().c_lflag);
 }
 

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <vector>
 
 #include "e2e/board_application.h"
 #include "e2e/drop_file.h"
@@ -117,6 +118,8 @@ TEST(TelnetDoor, ACallerWhoseTerminalAnswersThePaletteQueryGetsTheirPaletteBack)
   TelnetPeerOptions options;
   options.answersPaletteQueries = true;
   TelnetPeer peer(options);
+  std::vector<int32_t> callersPalette;
+  for (int entry = 0; entry < 16; ++entry) callersPalette.push_back(peer.Terminal().PaletteEntry(entry));
   ASSERT_TRUE(peer.Connect(node.door->Port())) << node.door->ErrorOutput();
   ASSERT_TRUE(peer.WaitForText("board application", kLongWaitMs)) << peer.Screen() << node.door->ErrorOutput();
   peer.Settle();
@@ -131,7 +134,8 @@ TEST(TelnetDoor, ACallerWhoseTerminalAnswersThePaletteQueryGetsTheirPaletteBack)
   ASSERT_TRUE(end.has_value());
   EXPECT_EQ(end->status, 0);
   peer.WaitFor([&] { return peer.Closed(); });
-  EXPECT_EQ(peer.Terminal().paletteResets, 1);
+  for (int entry = 0; entry < 16; ++entry) EXPECT_EQ(peer.Terminal().PaletteEntry(entry), callersPalette[entry]);
+  EXPECT_EQ(peer.Terminal().paletteResets, 0) << "every entry answered: each is set back, none reset";
 }
 
 // The stream at the first field holds commands of every kind between the

@@ -10,6 +10,7 @@
 #include "e2e/plain_run.h"
 #include "e2e/pty_session.h"
 #include "terminal/terminal_output.h"
+#include "terminal/terminal_way_out.h"
 
 namespace {
 
@@ -48,7 +49,10 @@ std::string ResetBytes(bool answered = true) {
   return TerminalResetBytes(features);
 }
 
-bool EndsGivingBack(const std::string& output) {
+// Every way out but the sign-off's own leaves the cursor below the picture
+// after the resets.
+bool EndsGivingBack(std::string_view output) {
+  if (output.ends_with(BelowPictureBytes(25))) output.remove_suffix(BelowPictureBytes(25).size());
   return output.ends_with(ResetBytes(true)) || output.ends_with(ResetBytes(false));
 }
 

@@ -33,6 +33,8 @@ PtySession::PtySession(const PtyOptions& options)
       cp437Output_(options.cp437Output),
       readBytesPerSecond_(options.readBytesPerSecond) {
   terminal_.answersPaletteQueries = options.answersPaletteQueries;
+  terminal_.Feed(options.terminalSetUp);
+  terminal_.paletteEntriesChanged = 0;
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows_);
   size.ws_col = static_cast<unsigned short>(columns_);

@@ -36,6 +36,9 @@ struct PtyOptions {
   bool cp437Output = false;
   // The emulated terminal answers palette queries (OSC 4), as xterm does.
   bool answersPaletteQueries = false;
+  // Bytes the emulated terminal reads before the program starts, as from a
+  // shell script run in it earlier (a palette of the user's own, say).
+  std::string terminalSetUp;
   // Reads the program's output no faster than this (0: as fast as it
   // comes), as a slow link would.
   int readBytesPerSecond = 0;
@@ -89,6 +92,11 @@ class PtySession {
   // palette back (OSC 104), and how often it gave it back.
   int PaletteEntriesChanged() const { return terminal_.paletteEntriesChanged; }
   int PaletteResets() const { return terminal_.paletteResets; }
+  int32_t PaletteEntry(int entry) const { return terminal_.PaletteEntry(entry); }
+  // The 256-colour index a cell's colour was set by, or -1 for a 24-bit or
+  // the terminal's default colour.
+  int ForegroundIndex(int row, int column) const { return terminal_.ForegroundIndexAt(row, column); }
+  int BackgroundIndex(int row, int column) const { return terminal_.BackgroundIndexAt(row, column); }
 
   // Everything the program wrote, as bytes.
   const std::string& Output() const { return output_; }

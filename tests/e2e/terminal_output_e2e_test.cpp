@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -37,11 +38,34 @@ size_t Count(const std::string& text, std::string_view part) {
   return count;
 }
 
-enum class WayOut { kEnd, kTerm, kSegv, kStopAndContinue };
+// A palette of the user's own, set at run time before the program starts
+// (a theme a shell script set): no entry is the terminal's built-in colour.
+int32_t UserColour(int entry) { return 0x10C020 + entry * 0x080004; }
+
+std::string UserPaletteBytes() {
+  std::string bytes = "\x1b]4";
+  for (int entry = 0; entry < 16; ++entry) {
+    char spec[32];
+    std::snprintf(spec, sizeof spec, ";%d;rgb:%02x/%02x/%02x", entry, UserColour(entry) >> 16,
+                  (UserColour(entry) >> 8) & 0xFF, UserColour(entry) & 0xFF);
+    bytes += spec;
+  }
+  return bytes + "\x1b\\";
+}
+
+bool UserPaletteBack(const PtySession& session) {
+  for (int entry = 0; entry < 16; ++entry) {
+    if (session.PaletteEntry(entry) != UserColour(entry)) return false;
+  }
+  return true;
+}
+
+enum class WayOut { kEsc, kSignal, kStopAndContinue };
 
 struct WayOutCase {
   const char* name;
   WayOut way;
+  int signalNumber;
 };
 
 void PrintTo(const WayOutCase& c, std::ostream* os) { *os << c.name; }
@@ -50,31 +74,33 @@ class PaletteWayOut : public ::testing::TestWithParam<WayOutCase> {};
 
 // Where the terminal answers a palette query, the program sets its 16
 // colours in the terminal's palette and fades with them; every way out
-// gives the user's palette back.
+// gives the user's own palette back exactly. The sign-off is left drawn in
+// direct colour, so it keeps its colours; any other way out leaves the
+// cursor on a fresh line below the picture for the shell.
 TEST_P(PaletteWayOut, GivesTheUsersPaletteBack) {
   rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
   PtyOptions options;
   options.answersPaletteQueries = true;
+  options.terminalSetUp = UserPaletteBytes();
   PtySession session(options);
+  ASSERT_TRUE(UserPaletteBack(session));
   ASSERT_TRUE(WaitForMenu(session)) << session.Screen();
   EXPECT_GT(session.PaletteEntriesChanged(), 0);
 
-  switch (GetParam().way) {
-    case WayOut::kEnd:
+  const WayOutCase& c = GetParam();
+  switch (c.way) {
+    case WayOut::kEsc:
       session.Send("\x1b");
       break;
-    case WayOut::kTerm:
-      session.Signal(SIGTERM);
-      break;
-    case WayOut::kSegv:
-      session.Signal(SIGSEGV);
+    case WayOut::kSignal:
+      session.Signal(c.signalNumber);
       break;
     case WayOut::kStopAndContinue: {
       session.Signal(SIGTSTP);
-      ASSERT_TRUE(session.WaitFor([&] { return session.PaletteResets() == 1; })) << "given back on the stop";
+      ASSERT_TRUE(session.WaitFor([&] { return UserPaletteBack(session); })) << "given back on the stop";
       session.Signal(SIGCONT);
-      ASSERT_TRUE(session.WaitFor([&] { return session.PaletteEntriesChanged() > 0 && MenuShownExactly(session, 1); }))
+      ASSERT_TRUE(session.WaitFor([&] { return !UserPaletteBack(session) && MenuShownExactly(session, 1); }))
           << "set again on continuing";
       session.Send("\x1b");
       break;
@@ -82,17 +108,55 @@ TEST_P(PaletteWayOut, GivesTheUsersPaletteBack) {
   }
   const auto end = session.WaitExit(10000);
   ASSERT_TRUE(end.has_value());
-  EXPECT_GE(session.PaletteResets(), 1);
-  EXPECT_EQ(session.PaletteEntriesChanged(), 0) << "nothing set after the palette was given back";
+  EXPECT_EQ(end->exited, c.way != WayOut::kSignal);
+  for (int entry = 0; entry < 16; ++entry) {
+    EXPECT_EQ(session.PaletteEntry(entry), UserColour(entry)) << "entry " << entry;
+  }
   EXPECT_TRUE(SameModes(session.ModesNow(), session.ModesAtStart()));
   EXPECT_TRUE(session.CursorVisible());
+  if (c.way == WayOut::kSignal) {
+    // On the last row after a line feed: the picture moved up a row.
+    EXPECT_EQ(session.CursorRow(), 25);
+    EXPECT_EQ(session.CursorColumn(), 1);
+    EXPECT_EQ(session.Row(25), std::string(80, ' '));
+    EXPECT_NE(session.Row(21).find(kKeyHelp), std::string::npos) << session.Screen();
+  } else {
+    // The sign-off, in 24-bit colour: the light cyan credit line and every
+    // cell of the picture look as they did before the palette changed back.
+    EXPECT_EQ(session.CursorRow(), 9);
+    EXPECT_EQ(session.Foreground(7, 45), (PtyColour{0x55, 0xFF, 0xFF}));
+    for (int row = 1; row <= 8; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        ASSERT_EQ(session.BackgroundIndex(row, column), -1) << row << "," << column << "\n" << session.Screen();
+        if (session.CharAt(row, column) != U' ') {
+          ASSERT_EQ(session.ForegroundIndex(row, column), -1) << row << "," << column;
+        }
+      }
+    }
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(WaysOut, PaletteWayOut,
-                         ::testing::Values(WayOutCase{"End", WayOut::kEnd}, WayOutCase{"Term", WayOut::kTerm},
-                                           WayOutCase{"Segv", WayOut::kSegv},
-                                           WayOutCase{"StopAndContinue", WayOut::kStopAndContinue}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    WaysOut, PaletteWayOut,
+    ::testing::Values(WayOutCase{"Esc", WayOut::kEsc, 0}, WayOutCase{"Term", WayOut::kSignal, SIGTERM},
+                      WayOutCase{"Hup", WayOut::kSignal, SIGHUP}, WayOutCase{"Int", WayOut::kSignal, SIGINT},
+                      WayOutCase{"Segv", WayOut::kSignal, SIGSEGV},
+                      WayOutCase{"StopAndContinue", WayOut::kStopAndContinue, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A terminal taller than the picture: the shell's line comes on row 26,
+// below it, with nothing scrolled.
+TEST(WayOut, EndSignalLeavesTheCursorBelowThePicture) {
+  PtyOptions options;
+  options.rows = 30;
+  PtySession session(options);
+  ASSERT_TRUE(WaitForMenu(session)) << session.Screen();
+  session.Signal(SIGTERM);
+  ASSERT_TRUE(session.WaitExit(10000).has_value());
+  EXPECT_EQ(session.CursorRow(), 26);
+  EXPECT_EQ(session.CursorColumn(), 1);
+  EXPECT_NE(session.Row(22).find(kKeyHelp), std::string::npos) << session.Screen();
+}
 
 // A terminal read at a modem's pace: start-up cannot send its 128 fade
 // frames, so frames are dropped, but keys typed during the fades all count

@@ -2,6 +2,7 @@
 
 #include <vterm.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -78,11 +79,22 @@ void EmulatedTerminal::SetBoldIsBright(bool bright) {
   vterm_state_set_bold_highbright(vterm_obtain_state(vterm_), bright ? 1 : 0);
 }
 
-// OSC 4 (set or ask palette entries) and OSC 104 (all back to the defaults).
+// OSC 4 (set or ask palette entries) and OSC 104 (the entries listed, or
+// all, back to the built-in colours).
 void EmulatedTerminal::Osc(std::string_view command) {
   VTermState* state = vterm_obtain_state(vterm_);
-  if (command == "104") {
+  if (command == "104" || command.starts_with("104;")) {
+    bool reset[16] = {};
+    std::string_view entries = command.substr(3);
+    for (bool& entry : reset) entry = entries.empty();
+    while (entries.starts_with(';')) {
+      entries.remove_prefix(1);
+      const int entry = std::atoi(std::string(entries.substr(0, entries.find(';'))).c_str());
+      if (entry >= 0 && entry < 16) reset[entry] = true;
+      entries.remove_prefix(std::min(entries.size(), entries.find(';')));
+    }
     for (int entry = 0; entry < 16; ++entry) {
+      if (!reset[entry]) continue;
       VTermColor colour;
       vterm_color_rgb(&colour, (defaultPalette_[entry] >> 16) & 0xFF, (defaultPalette_[entry] >> 8) & 0xFF,
                       defaultPalette_[entry] & 0xFF);
@@ -126,6 +138,13 @@ void EmulatedTerminal::Osc(std::string_view command) {
     vterm_state_set_palette_color(state, entry, &colour);
     if (entry < 16) ++paletteEntriesChanged;
   }
+}
+
+int32_t EmulatedTerminal::PaletteEntry(int entry) const {
+  VTermColor colour;
+  vterm_state_get_palette_color(vterm_obtain_state(vterm_), entry, &colour);
+  vterm_screen_convert_color_to_rgb(screen_, &colour);
+  return (colour.rgb.red << 16) | (colour.rgb.green << 8) | colour.rgb.blue;
 }
 
 EmulatedTerminal::~EmulatedTerminal() { vterm_free(vterm_); }

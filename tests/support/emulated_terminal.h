@@ -28,6 +28,8 @@ class EmulatedTerminal {
   // Palette entries 0-15 set by OSC 4 since the last OSC 104 (or the start).
   int paletteEntriesChanged = 0;
   int paletteResets = 0;
+  // A palette entry's colour now, as a 24-bit value.
+  int32_t PaletteEntry(int entry) const;
   // What the terminal answers to what it was fed (reports, queries).
   std::string TakeReplies();
   void Resize(int rows, int columns);

@@ -26,8 +26,11 @@ TEST_P(CodesetNames, DecideTheCharset) {
   } else {
     EXPECT_FALSE(choice.known);
     EXPECT_EQ(choice.error, "the locale's character set " + std::string(GetParam().codeset) +
-                                " is neither UTF-8 nor code page 437; run in a UTF-8 locale (for example"
-                                " LANG=C.UTF-8) or with --charset utf-8 or --charset cp437");
+                                " is neither UTF-8 nor code page 437, and the terminal itself must show"
+                                " one of them: start a terminal that shows UTF-8 (for example"
+                                " LANG=C.UTF-8 xterm) and run kvr-app in it, or, where the terminal already"
+                                " shows UTF-8 or code page 437, say which with --charset utf-8 or --charset"
+                                " cp437");
   }
 }
 

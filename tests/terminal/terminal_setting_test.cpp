@@ -90,8 +90,10 @@ TEST(TerminalSettings, AnEightBitLocaleIsRefusedWithWhatToDo) {
   const SettingChoice choice = ChooseTerminalSetting(kAuto, Environment("xterm", "", "ISO-8859-1"), false);
   EXPECT_FALSE(choice.usable);
   EXPECT_EQ(choice.error,
-            "the locale's character set ISO-8859-1 is neither UTF-8 nor code page 437; run in a UTF-8 locale "
-            "(for example LANG=C.UTF-8) or with --charset utf-8 or --charset cp437");
+            "the locale's character set ISO-8859-1 is neither UTF-8 nor code page 437, and the terminal itself "
+            "must show one of them: start a terminal that shows UTF-8 (for example LANG=C.UTF-8 xterm) and run "
+            "kvr-app in it, or, where the terminal already shows UTF-8 or code page 437, say which with "
+            "--charset utf-8 or --charset cp437");
 }
 
 TEST(TerminalSettings, TheLinuxConsolesPaletteIsGivenBackWithItsOwnSequence) {
