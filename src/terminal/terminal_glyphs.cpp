@@ -30,7 +30,19 @@ char PlainStandIn(char32_t glyph) {
 
 bool HasNoForeground(char32_t glyph) { return glyph == kBlank || glyph == kNoBreakBlank; }
 
-void AppendNumber(std::string& out, int value) { out += std::to_string(value); }
+void AppendNumber(std::string& out, int value) {
+  // Written digit by digit: every colour and move of every frame passes here.
+  char digits[12];
+  char* end = digits + sizeof digits;
+  char* at = end;
+  unsigned magnitude = value < 0 ? 0U - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  do {
+    *--at = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) *--at = '-';
+  out.append(at, end);
+}
 
 std::string Step(int count, char final) {
   std::string step = "\x1b[";

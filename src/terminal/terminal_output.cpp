@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "platform/cp437.h"
@@ -142,46 +143,100 @@ void ClearInTheDark(std::string& out, TerminalScreen& screen, const Looks& wante
   screen.darkCleared = true;
 }
 
-using RowKeys = std::array<LookKey, kScreenColumns>;
+// A look's key as two words, compared without branches: the search below
+// compares whole rows at every shift.
+struct PackedKey {
+  uint64_t low = 0, high = 0;
+};
+using RowKeys = std::array<PackedKey, kScreenColumns>;
 
-int Matches(const RowKeys& shown, const RowKeys& wanted, int shift) {
-  int count = 0;
-  for (int column = std::max(0, -shift); column < kScreenColumns && column + shift < kScreenColumns; ++column) {
-    if (shown[column + shift] == wanted[column]) ++count;
+PackedKey PackedKeyOf(const CellLook& look) {
+  const LookKey key = KeyOf(look);
+  PackedKey packed;
+  std::memcpy(&packed, key.parts, sizeof packed);
+  return packed;
+}
+
+// The columns that match when the shown row is shifted left by shift
+// (right where negative); counting stops, with a smaller result, once fewer
+// than `needed` can be reached.
+int Matches(const RowKeys& shown, const RowKeys& wanted, int shift, int needed = 0) {
+  const int first = std::max(0, -shift);
+  const int end = std::min(kScreenColumns, kScreenColumns - shift);
+  int misses = 0;
+  const int missesAllowed = end - first - needed;
+  for (int column = first; column < end; ++column) {
+    const PackedKey& a = shown[column + shift];
+    const PackedKey& b = wanted[column];
+    misses += ((a.low ^ b.low) | (a.high ^ b.high)) != 0 ? 1 : 0;
+    if (misses > missesAllowed) return end - first - misses;
   }
+  return end - first - misses;
+}
+
+// The glyphs of a row that stand where they stood.
+int GlyphsInPlace(const TerminalScreen& screen, const Looks& wanted, int row) {
+  const CellLook* shown = &screen.cells[(row - 1) * kScreenColumns];
+  const CellLook* want = &wanted[(row - 1) * kScreenColumns];
+  int count = 0;
+  for (int column = 0; column < kScreenColumns; ++column) count += shown[column].glyph == want[column].glyph ? 1 : 0;
   return count;
+}
+
+bool AllAlike(const CellLook* cells) {
+  for (int column = 1; column < kScreenColumns; ++column) {
+    const CellLook& a = cells[column];
+    const CellLook& b = cells[0];
+    if (a.glyph != b.glyph || a.foreground != b.foreground || a.background != b.background || a.blink != b.blink) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // A row whose content moved sideways (a page slide) is shifted on the
 // terminal with delete or insert character, and only what came in is drawn.
-void ShiftRow(std::string& out, TerminalScreen& screen, const Looks& wanted, int row) {
+// Returns the shift taken (0: none).
+int ShiftRow(std::string& out, TerminalScreen& screen, const Looks& wanted, int row, int shiftHint) {
   // A row whose glyphs stand where they stood (a fade, a colour change)
   // did not move.
-  int glyphsMoved = 0;
-  for (int column = 1; column <= kScreenColumns; ++column) {
-    if (Shown(screen, row, column).glyph != Wanted(wanted, row, column).glyph) ++glyphsMoved;
-  }
-  if (glyphsMoved < kShiftPaysFrom) return;
+  if (kScreenColumns - GlyphsInPlace(screen, wanted, row) < kShiftPaysFrom) return 0;
+  // A row shown all alike (cleared, or not known) gains nothing by a shift.
+  if (AllAlike(&Shown(screen, row, 1))) return 0;
+  static_assert(sizeof(PackedKey) == sizeof(LookKey::parts));
   RowKeys shownKeys, wantedKeys;
   for (int column = 1; column <= kScreenColumns; ++column) {
     const CellLook& shown = Shown(screen, row, column);
     // A cell not known matches nothing.
-    shownKeys[column - 1] = shown.glyph == 0 ? LookKey{{-1, -1, -1, -1}} : KeyOf(shown);
-    wantedKeys[column - 1] = KeyOf(Wanted(wanted, row, column));
+    shownKeys[column - 1] = shown.glyph == 0 ? PackedKey{~0ULL, ~0ULL} : PackedKeyOf(shown);
+    wantedKeys[column - 1] = PackedKeyOf(Wanted(wanted, row, column));
   }
   const int staying = Matches(shownKeys, wantedKeys, 0);
-  if (kScreenColumns - staying < kShiftPaysFrom) return;
+  if (kScreenColumns - staying < kShiftPaysFrom) return 0;
+  // The best shift matches most; of two alike, the shorter, and of the
+  // same length the one to the left. Tried first, the shift the row above
+  // took (a slide moves every row alike) lets most others stop early.
+  const auto rank = [](int shift) { return shift == 0 ? 0 : 2 * std::abs(shift) - (shift > 0 ? 1 : 0); };
   int best = 0, bestCount = staying;
+  const auto consider = [&](int shift) {
+    const int needed = rank(shift) < rank(best) ? bestCount : bestCount + 1;
+    // A shift matches at most the columns it keeps, and must pay.
+    const int most = kScreenColumns - std::abs(shift);
+    if (most < needed || most - staying < kShiftPaysFrom) return;
+    const int count = Matches(shownKeys, wantedKeys, shift, needed);
+    if (count >= needed) {
+      best = shift;
+      bestCount = count;
+    }
+  };
+  if (shiftHint != 0) consider(shiftHint);
   for (int distance = 1; distance <= kWidestShift; ++distance) {
+    if (kScreenColumns - distance < bestCount) break;
     for (int shift : {distance, -distance}) {
-      const int count = Matches(shownKeys, wantedKeys, shift);
-      if (count > bestCount) {
-        best = shift;
-        bestCount = count;
-      }
+      if (shift != shiftHint) consider(shift);
     }
   }
-  if (bestCount - staying < kShiftPaysFrom) return;
+  if (bestCount - staying < kShiftPaysFrom) return 0;
   // Cells that come in take the pen's background; beyond column 80 that
   // must stay the terminal's own.
   out += "\x1b[49m";
@@ -204,6 +259,7 @@ void ShiftRow(std::string& out, TerminalScreen& screen, const Looks& wanted, int
     std::copy_backward(cells, cells + kScreenColumns - distance, cells + kScreenColumns);
     std::fill(cells, cells + distance, CellLook{});
   }
+  return best;
 }
 
 // The bytes the pen needs to draw the look, and the glyph's; the pen is
@@ -223,6 +279,7 @@ size_t DrawCost(TerminalScreen& screen, const CellLook& look) {
 CellLook ChooseRendition(TerminalScreen& screen, const CellLook& look, const CellLook* next) {
   CellLook ways[2];
   const int count = Renditions(look, screen.features, ways);
+  if (count == 1) return ways[0];
   int best = 0;
   size_t bestCost = DrawCost(screen, ways[0]);
   for (int i = 1; i < count; ++i) {
@@ -241,7 +298,7 @@ CellLook ChooseRendition(TerminalScreen& screen, const CellLook& look, const Cel
         const int nextCount = Renditions(*next, screen.features, nextWays);
         bool ready = false;
         for (int j = 0; j < nextCount && !ready; ++j) {
-          ready = DrawCost(screen, nextWays[j]) == GlyphLength(nextWays[j].glyph, screen.features.charset);
+          ready = PenReady(screen, nextWays[j]);
         }
         screen.pen = pen;
         screen.bold = bold;
@@ -258,7 +315,7 @@ bool DrawsWithPen(TerminalScreen& screen, const CellLook& look, char32_t glyph) 
   CellLook ways[2];
   const int count = Renditions(look, screen.features, ways);
   for (int i = 0; i < count; ++i) {
-    if (ways[i].glyph == glyph && DrawCost(screen, ways[i]) == GlyphLength(glyph, screen.features.charset)) return true;
+    if (ways[i].glyph == glyph && PenReady(screen, ways[i])) return true;
   }
   return false;
 }
@@ -298,12 +355,24 @@ bool Bridge(std::string& out, TerminalScreen& screen, const Looks& wanted, int r
   return true;
 }
 
+// The cell shows what is wanted; most cells of a frame are as they were,
+// and a look identical to the one shown looks the same.
+// Blanks, the most common cells, are only their background.
+bool Unchanged(const CellLook& shown, const CellLook& wanted) {
+  if (shown.glyph == kBlank && wanted.glyph == kBlank) {
+    return shown.background == wanted.background && wanted.background >= 0;
+  }
+  const bool identical = shown.glyph == wanted.glyph && shown.foreground == wanted.foreground &&
+                         shown.background == wanted.background && shown.blink == wanted.blink;
+  return identical || LooksSame(shown, wanted);
+}
+
 void DrawRow(std::string& out, TerminalScreen& screen, const Looks& wanted, int row) {
   const OutputCharset charset = screen.features.charset;
   int column = 1;
   while (column <= kScreenColumns) {
     const CellLook& look = Wanted(wanted, row, column);
-    if (LooksSame(Shown(screen, row, column), look)) {
+    if (Unchanged(Shown(screen, row, column), look)) {
       ++column;
       continue;
     }
@@ -317,7 +386,7 @@ void DrawRow(std::string& out, TerminalScreen& screen, const Looks& wanted, int 
     for (int c = column + 1; c <= kScreenColumns; ++c) {
       const CellLook& cell = Wanted(wanted, row, c);
       if (!DrawsWithPen(screen, cell, way.glyph)) break;
-      if (!LooksSame(Shown(screen, row, c), cell)) last = c;
+      if (!Unchanged(Shown(screen, row, c), cell)) last = c;
     }
     // Some emulators (libvterm) leave the cursor waiting to wrap after a
     // repeat that ends one column before the right edge: that last glyph
@@ -492,8 +561,12 @@ std::string RenderFrame(TerminalScreen& screen, const Frame& frame) {
   // With the palette black, cells drawn in palette indices cannot be seen
   // yet; they go out with the first frame that shows them.
   if (!(dark && indexed)) {
+    int shiftHint = 0;
     for (int row = 1; row <= shownRows; ++row) {
-      if (features.editCharacters && !features.plainAnsi) ShiftRow(out, screen, wanted, row);
+      if (features.editCharacters && !features.plainAnsi) {
+        const int shift = ShiftRow(out, screen, wanted, row, shiftHint);
+        if (shift != 0) shiftHint = shift;
+      }
       DrawRow(out, screen, wanted, row);
     }
   }

@@ -97,3 +97,17 @@ void AppendPen(std::string& out, TerminalScreen& screen, const CellLook& wanted)
   out += parameters;
   out += 'm';
 }
+
+bool PenReady(const TerminalScreen& screen, const CellLook& wanted) {
+  const CellLook& pen = screen.pen;
+  const bool showsForeground = !HasNoForeground(wanted.glyph);
+  const bool background = wanted.background == kAnyColour || pen.background == wanted.background;
+  if (!screen.features.plainAnsi) {
+    return background && (!showsForeground || (pen.foreground == wanted.foreground && pen.blink == wanted.blink));
+  }
+  if (!showsForeground) return background;
+  const bool bold = wanted.foreground >= 8;
+  if (screen.bold != bold) return false;
+  if ((pen.blink != 0 && wanted.blink == 0) || (wanted.blink == 1 && pen.blink != 1)) return false;
+  return pen.foreground >= 0 && pen.foreground % 8 == wanted.foreground % 8 && background;
+}
