@@ -257,6 +257,7 @@ class TerminalPlatform : public Platform {
 
   void Decoded(std::string_view bytes) {
     std::vector<std::string> keys;
+    ExpireKeyBytes(decoder_, NowMicros(), keys);  // what ran out of time came before these bytes
     DecodeKeyBytes(decoder_, bytes, NowMicros(), keys);
     Queue(keys);
     if (!decoder_.reports.empty() && ProbeAnswered(timing_, NowMicros())) UseLinkTiming();
