@@ -68,9 +68,16 @@ ColourCodes CodesOf(const TerminalFeatures& features, const Frame& frame) {
   return codes;
 }
 
+// Code page 437's glyphs, looked up for every cell of every frame.
+const std::array<char32_t, 256> kGlyphs = [] {
+  std::array<char32_t, 256> glyphs{};
+  for (int byte = 0; byte < 256; ++byte) glyphs[byte] = Cp437ToUnicode(static_cast<uint8_t>(byte));
+  return glyphs;
+}();
+
 CellLook LookOf(const TerminalFeatures& features, uint8_t character, uint8_t attribute, const ColourCodes& codes) {
   CellLook look;
-  look.glyph = Cp437ToUnicode(character);
+  look.glyph = kGlyphs[character];
   look.foreground = codes.foreground[attribute & 0x0F];
   look.background = codes.background[(attribute >> 4) & 0x07];
   look.blink = (attribute & 0x80) != 0 ? 1 : 0;
@@ -140,6 +147,7 @@ void ClearInTheDark(std::string& out, TerminalScreen& screen, const Looks& wante
   AppendPen(out, screen, black);
   out += "\x1b[2J";
   screen.cells.fill(CellLook{kBlank, screen.pen.foreground, screen.pen.background, screen.pen.blink});
+  screen.rowSettled.fill(false);
   screen.darkCleared = true;
 }
 
@@ -412,6 +420,16 @@ void DrawRow(std::string& out, TerminalScreen& screen, const Looks& wanted, int 
   }
 }
 
+// The looks of two rows are the same, field by field.
+bool SameLooks(const CellLook* a, const CellLook* b) {
+  bool same = true;
+  for (int column = 0; column < kScreenColumns; ++column) {
+    same &= a[column].glyph == b[column].glyph && a[column].foreground == b[column].foreground &&
+            a[column].background == b[column].background && a[column].blink == b[column].blink;
+  }
+  return same;
+}
+
 // The palette entries the frame's cells use and whose colour is not yet
 // the one wanted, set after the cells: what the cells newly show appears
 // with its colour in one go.
@@ -540,6 +558,7 @@ std::string RenderFrame(TerminalScreen& screen, const Frame& frame) {
   if (!screen.drawn) {
     ClearTerminal(out, screen);
     screen.cells.fill(CellLook{});
+    screen.rowSettled.fill(false);
     screen.drawn = true;
     screen.noticeShown = false;
     screen.darkCleared = false;
@@ -547,7 +566,8 @@ std::string RenderFrame(TerminalScreen& screen, const Frame& frame) {
   const TerminalFeatures& features = screen.features;
   const ColourCodes codes = CodesOf(features, frame);
   const int shownRows = std::min(kScreenRows, screen.rows);
-  Looks wanted;
+  // Built anew for every frame; kept per thread so it is not set up first.
+  thread_local Looks wanted;
   for (int cell = 0; cell < kCells; ++cell) {
     wanted[cell] = LookOf(features, frame.cells[2 * cell], frame.cells[2 * cell + 1], codes);
   }
@@ -563,12 +583,18 @@ std::string RenderFrame(TerminalScreen& screen, const Frame& frame) {
   if (!(dark && indexed)) {
     int shiftHint = 0;
     for (int row = 1; row <= shownRows; ++row) {
+      const int first = (row - 1) * kScreenColumns;
+      if (screen.rowSettled[row - 1] && SameLooks(&wanted[first], &screen.lastWanted[first])) continue;
       if (features.editCharacters && !features.plainAnsi) {
         const int shift = ShiftRow(out, screen, wanted, row, shiftHint);
         if (shift != 0) shiftHint = shift;
       }
       DrawRow(out, screen, wanted, row);
+      std::copy(&wanted[first], &wanted[first] + kScreenColumns, &screen.lastWanted[first]);
+      screen.rowSettled[row - 1] = true;
     }
+  } else {
+    screen.rowSettled.fill(false);
   }
   if (indexed) UpdatePalette(out, screen, wanted, frame);
   PlaceCursor(out, screen, frame);

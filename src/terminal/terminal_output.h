@@ -71,6 +71,10 @@ struct TerminalScreen {
   bool wrapPending = false;   // a glyph went into column 80: only CR or an absolute move is safe
   int cursorShown = -1;       // -1: not known
   std::array<int32_t, 16> paletteShown{};  // kIndexed16: the entries as set, -1 not known
+  // The looks the last frame wanted, and the rows that show them since: a
+  // row whose looks are the same again needs no look at its cells.
+  std::array<CellLook, kScreenRows * kScreenColumns> lastWanted{};
+  std::array<bool, kScreenRows> rowSettled{};
 };
 
 // The smallest terminal the program runs in: row 25 is drawn where there is one.
