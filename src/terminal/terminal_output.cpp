@@ -273,6 +273,7 @@ int ShiftRow(std::string& out, TerminalScreen& screen, const Looks& wanted, int 
 // The bytes the pen needs to draw the look, and the glyph's; the pen is
 // left as it was.
 size_t DrawCost(TerminalScreen& screen, const CellLook& look) {
+  if (PenReady(screen, look)) return GlyphLength(look.glyph, screen.features.charset);
   const CellLook pen = screen.pen;
   const bool bold = screen.bold;
   std::string sgr;
@@ -430,6 +431,35 @@ bool SameLooks(const CellLook* a, const CellLook* b) {
   return same;
 }
 
+// The looks the frame wants, in screen.wanted: worked out for the rows
+// whose cell bytes or colour codes changed; a row whose looks changed is no
+// longer settled.
+void WorkOutWanted(TerminalScreen& screen, const Frame& frame, int shownRows) {
+  const ColourCodes codes = CodesOf(screen.features, frame);
+  std::array<int32_t, 32> packedCodes;
+  std::copy(codes.foreground.begin(), codes.foreground.end(), packedCodes.begin());
+  std::copy(codes.background.begin(), codes.background.end(), packedCodes.begin() + 16);
+  const bool sameCodes = packedCodes == screen.wantedCodes;
+  screen.wantedCodes = packedCodes;
+  constexpr size_t kRowBytes = 2 * kScreenColumns;
+  for (int row = 0; row < shownRows; ++row) {
+    const uint8_t* bytes = &frame.cells[row * kRowBytes];
+    uint8_t* from = &screen.wantedFrom[row * kRowBytes];
+    if (sameCodes && screen.wantedKnown[row] && std::memcmp(bytes, from, kRowBytes) == 0) continue;
+    std::array<CellLook, kScreenColumns> looks;
+    for (int column = 0; column < kScreenColumns; ++column) {
+      looks[column] = LookOf(screen.features, bytes[2 * column], bytes[2 * column + 1], codes);
+    }
+    CellLook* wanted = &screen.wanted[row * kScreenColumns];
+    if (!screen.wantedKnown[row] || !SameLooks(looks.data(), wanted)) {
+      std::copy(looks.begin(), looks.end(), wanted);
+      screen.rowSettled[row] = false;
+    }
+    std::memcpy(from, bytes, kRowBytes);
+    screen.wantedKnown[row] = true;
+  }
+}
+
 // The palette entries the frame's cells use and whose colour is not yet
 // the one wanted, set after the cells: what the cells newly show appears
 // with its colour in one go.
@@ -559,18 +589,15 @@ std::string RenderFrame(TerminalScreen& screen, const Frame& frame) {
     ClearTerminal(out, screen);
     screen.cells.fill(CellLook{});
     screen.rowSettled.fill(false);
+    screen.wantedKnown.fill(false);
     screen.drawn = true;
     screen.noticeShown = false;
     screen.darkCleared = false;
   }
   const TerminalFeatures& features = screen.features;
-  const ColourCodes codes = CodesOf(features, frame);
   const int shownRows = std::min(kScreenRows, screen.rows);
-  // Built anew for every frame; kept per thread so it is not set up first.
-  thread_local Looks wanted;
-  for (int cell = 0; cell < kCells; ++cell) {
-    wanted[cell] = LookOf(features, frame.cells[2 * cell], frame.cells[2 * cell + 1], codes);
-  }
+  Looks& wanted = screen.wanted;
+  WorkOutWanted(screen, frame, shownRows);
   // Rows the terminal does not have are never drawn.
   for (int cell = shownRows * kScreenColumns; cell < kCells; ++cell) wanted[cell] = screen.cells[cell];
 
@@ -583,18 +610,14 @@ std::string RenderFrame(TerminalScreen& screen, const Frame& frame) {
   if (!(dark && indexed)) {
     int shiftHint = 0;
     for (int row = 1; row <= shownRows; ++row) {
-      const int first = (row - 1) * kScreenColumns;
-      if (screen.rowSettled[row - 1] && SameLooks(&wanted[first], &screen.lastWanted[first])) continue;
+      if (screen.rowSettled[row - 1]) continue;
       if (features.editCharacters && !features.plainAnsi) {
         const int shift = ShiftRow(out, screen, wanted, row, shiftHint);
         if (shift != 0) shiftHint = shift;
       }
       DrawRow(out, screen, wanted, row);
-      std::copy(&wanted[first], &wanted[first] + kScreenColumns, &screen.lastWanted[first]);
       screen.rowSettled[row - 1] = true;
     }
-  } else {
-    screen.rowSettled.fill(false);
   }
   if (indexed) UpdatePalette(out, screen, wanted, frame);
   PlaceCursor(out, screen, frame);
