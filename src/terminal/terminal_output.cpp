@@ -68,6 +68,8 @@ ColourCodes CodesOf(const TerminalFeatures& features, const Frame& frame) {
   return codes;
 }
 
+constexpr uint8_t kFullBlockByte = 0xDB;
+
 // Code page 437's glyphs, looked up for every cell of every frame.
 const std::array<char32_t, 256> kGlyphs = [] {
   std::array<char32_t, 256> glyphs{};
@@ -442,13 +444,36 @@ void WorkOutWanted(TerminalScreen& screen, const Frame& frame, int shownRows) {
   const bool sameCodes = packedCodes == screen.wantedCodes;
   screen.wantedCodes = packedCodes;
   constexpr size_t kRowBytes = 2 * kScreenColumns;
+  bool attributesKnown = false;
+  std::array<CellLook, 256> plain;
+  std::array<int32_t, 256> blockBackground;
   for (int row = 0; row < shownRows; ++row) {
     const uint8_t* bytes = &frame.cells[row * kRowBytes];
     uint8_t* from = &screen.wantedFrom[row * kRowBytes];
     if (sameCodes && screen.wantedKnown[row] && std::memcmp(bytes, from, kRowBytes) == 0) continue;
+    if (!attributesKnown) {
+      // The colours of each attribute byte, once a frame, and a full
+      // block's background in them (as LookOf has it).
+      for (int attribute = 0; attribute < 256; ++attribute) {
+        const auto byte = static_cast<uint8_t>(attribute);
+        plain[attribute] = CellLook{0, codes.foreground[byte & 0x0F], codes.background[(byte >> 4) & 0x07],
+                                    static_cast<int8_t>((byte & 0x80) != 0 ? 1 : 0)};
+        blockBackground[attribute] = LookOf(screen.features, kFullBlockByte, byte, codes).background;
+      }
+      attributesKnown = true;
+    }
     std::array<CellLook, kScreenColumns> looks;
     for (int column = 0; column < kScreenColumns; ++column) {
-      looks[column] = LookOf(screen.features, bytes[2 * column], bytes[2 * column + 1], codes);
+      const uint8_t attribute = bytes[2 * column + 1];
+      CellLook& look = looks[column];
+      look = plain[attribute];
+      look.glyph = kGlyphs[bytes[2 * column]];
+      if (look.glyph == kFullBlock && look.blink == 0) {
+        look.background = blockBackground[attribute];
+      } else if (look.foreground == look.background) {
+        look.glyph = kBlank;
+        look.blink = 0;
+      }
     }
     CellLook* wanted = &screen.wanted[row * kScreenColumns];
     if (!screen.wantedKnown[row] || !SameLooks(looks.data(), wanted)) {
