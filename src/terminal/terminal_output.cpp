@@ -229,10 +229,10 @@ int ShiftRow(std::string& out, TerminalScreen& screen, const Looks& wanted, int 
   const auto rank = [](int shift) { return shift == 0 ? 0 : 2 * std::abs(shift) - (shift > 0 ? 1 : 0); };
   int best = 0, bestCount = staying;
   const auto consider = [&](int shift) {
-    const int needed = rank(shift) < rank(best) ? bestCount : bestCount + 1;
-    // A shift matches at most the columns it keeps, and must pay.
-    const int most = kScreenColumns - std::abs(shift);
-    if (most < needed || most - staying < kShiftPaysFrom) return;
+    // To count it must beat the best and pay; it matches at most the
+    // columns it keeps.
+    const int needed = std::max(rank(shift) < rank(best) ? bestCount : bestCount + 1, staying + kShiftPaysFrom);
+    if (kScreenColumns - std::abs(shift) < needed) return;
     const int count = Matches(shownKeys, wantedKeys, shift, needed);
     if (count >= needed) {
       best = shift;
@@ -404,9 +404,8 @@ void DrawRow(std::string& out, TerminalScreen& screen, const Looks& wanted, int 
     // goes out plainly.
     const int plainLast = last == screen.columns - 1 && last > column ? 1 : 0;
     const int repeats = last - column - plainLast;
-    const std::string repeat = Step(repeats, 'b');
-    if (repeats > 0 && screen.features.repeatCharacter &&
-        repeat.size() < static_cast<size_t>(repeats) * GlyphLength(way.glyph, charset)) {
+    const std::string repeat = repeats > 0 && screen.features.repeatCharacter ? Step(repeats, 'b') : std::string();
+    if (!repeat.empty() && repeat.size() < static_cast<size_t>(repeats) * GlyphLength(way.glyph, charset)) {
       out += repeat;
     } else {
       for (int i = 0; i < repeats; ++i) AppendGlyph(out, way.glyph, charset);
