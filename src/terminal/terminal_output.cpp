@@ -153,34 +153,39 @@ void ClearInTheDark(std::string& out, TerminalScreen& screen, const Looks& wante
   screen.darkCleared = true;
 }
 
-// A look's key as two words, compared without branches: the search below
-// compares whole rows at every shift.
-struct PackedKey {
-  uint64_t low = 0, high = 0;
-};
-using RowKeys = std::array<PackedKey, kScreenColumns>;
+// A look's key folded into one word: the search below compares whole rows
+// at every shift. Two keys that fold alike and differ would only cost a
+// worse shift, never a wrong cell: what is shown is kept cell by cell.
+using RowKeys = std::array<uint64_t, kScreenColumns>;
 
-PackedKey PackedKeyOf(const CellLook& look) {
+uint64_t FoldedKeyOf(const CellLook& look) {
   const LookKey key = KeyOf(look);
-  PackedKey packed;
-  std::memcpy(&packed, key.parts, sizeof packed);
-  return packed;
+  uint64_t low = 0, high = 0;
+  std::memcpy(&low, key.parts, sizeof low);
+  std::memcpy(&high, key.parts + 2, sizeof high);
+  return low ^ (high * 0x9E3779B97F4A7C15ULL);
 }
+
+// A shown cell that is not known matches nothing.
+constexpr uint64_t kUnknownKey = 0x5A5A5A5A5A5A5A5AULL;
 
 // The columns that match when the shown row is shifted left by shift
 // (right where negative); counting stops, with a smaller result, once fewer
-// than `needed` can be reached.
+// than `needed` can be reached (looked at every four columns).
 int Matches(const RowKeys& shown, const RowKeys& wanted, int shift, int needed = 0) {
   const int first = std::max(0, -shift);
   const int end = std::min(kScreenColumns, kScreenColumns - shift);
   int misses = 0;
   const int missesAllowed = end - first - needed;
-  for (int column = first; column < end; ++column) {
-    const PackedKey& a = shown[column + shift];
-    const PackedKey& b = wanted[column];
-    misses += ((a.low ^ b.low) | (a.high ^ b.high)) != 0 ? 1 : 0;
+  const uint64_t* a = shown.data() + shift;
+  const uint64_t* b = wanted.data();
+  int column = first;
+  for (; column + 4 <= end; column += 4) {
+    misses += (a[column] != b[column]) + (a[column + 1] != b[column + 1]) + (a[column + 2] != b[column + 2]) +
+              (a[column + 3] != b[column + 3]);
     if (misses > missesAllowed) return end - first - misses;
   }
+  for (; column < end; ++column) misses += a[column] != b[column];
   return end - first - misses;
 }
 
@@ -213,13 +218,12 @@ int ShiftRow(std::string& out, TerminalScreen& screen, const Looks& wanted, int 
   if (kScreenColumns - GlyphsInPlace(screen, wanted, row) < kShiftPaysFrom) return 0;
   // A row shown all alike (cleared, or not known) gains nothing by a shift.
   if (AllAlike(&Shown(screen, row, 1))) return 0;
-  static_assert(sizeof(PackedKey) == sizeof(LookKey::parts));
   RowKeys shownKeys, wantedKeys;
   for (int column = 1; column <= kScreenColumns; ++column) {
     const CellLook& shown = Shown(screen, row, column);
     // A cell not known matches nothing.
-    shownKeys[column - 1] = shown.glyph == 0 ? PackedKey{~0ULL, ~0ULL} : PackedKeyOf(shown);
-    wantedKeys[column - 1] = PackedKeyOf(Wanted(wanted, row, column));
+    shownKeys[column - 1] = shown.glyph == 0 ? kUnknownKey : FoldedKeyOf(shown);
+    wantedKeys[column - 1] = FoldedKeyOf(Wanted(wanted, row, column));
   }
   const int staying = Matches(shownKeys, wantedKeys, 0);
   if (kScreenColumns - staying < kShiftPaysFrom) return 0;
