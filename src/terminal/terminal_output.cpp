@@ -68,8 +68,6 @@ ColourCodes CodesOf(const TerminalFeatures& features, const Frame& frame) {
   return codes;
 }
 
-constexpr uint8_t kFullBlockByte = 0xDB;
-
 // Code page 437's glyphs, looked up for every cell of every frame.
 const std::array<char32_t, 256> kGlyphs = [] {
   std::array<char32_t, 256> glyphs{};
@@ -77,17 +75,30 @@ const std::array<char32_t, 256> kGlyphs = [] {
   return glyphs;
 }();
 
-CellLook LookOf(const TerminalFeatures& features, uint8_t character, uint8_t attribute, const ColourCodes& codes) {
-  CellLook look;
-  look.glyph = kGlyphs[character];
-  look.foreground = codes.foreground[attribute & 0x0F];
-  look.background = codes.background[(attribute >> 4) & 0x07];
-  look.blink = (attribute & 0x80) != 0 ? 1 : 0;
+// The colours an attribute byte gives a cell, and a full block's background
+// in them; worked out once a frame for each attribute byte.
+struct AttributeLook {
+  CellLook colours;
+  int32_t blockBackground = kAnyColour;
+};
+
+AttributeLook AttributeLookOf(const TerminalFeatures& features, uint8_t attribute, const ColourCodes& codes) {
+  AttributeLook look;
+  look.colours.foreground = codes.foreground[attribute & 0x0F];
+  look.colours.background = codes.background[(attribute >> 4) & 0x07];
+  look.colours.blink = (attribute & 0x80) != 0 ? 1 : 0;
+  if (CanBeBackground(features, look.colours.foreground)) look.blockBackground = look.colours.foreground;
+  return look;
+}
+
+CellLook LookOf(char32_t glyph, const AttributeLook& attribute) {
+  CellLook look = attribute.colours;
+  look.glyph = glyph;
   if (look.glyph == kFullBlock && look.blink == 0) {
     // A block glyph need not fill its cell to the last pixel row: with the
     // background in its own colour no seam shows. (A blinking one keeps its
     // background: that is what shows when it blinks off.)
-    look.background = CanBeBackground(features, look.foreground) ? look.foreground : kAnyColour;
+    look.background = attribute.blockBackground;
   } else if (look.foreground == look.background) {
     // A glyph in the colour of its background cannot be seen.
     look.glyph = kBlank;
@@ -448,35 +459,20 @@ void WorkOutWanted(TerminalScreen& screen, const Frame& frame, int shownRows) {
   screen.wantedCodes = packedCodes;
   constexpr size_t kRowBytes = 2 * kScreenColumns;
   bool attributesKnown = false;
-  std::array<CellLook, 256> plain;
-  std::array<int32_t, 256> blockBackground;
+  std::array<AttributeLook, 256> attributes;
   for (int row = 0; row < shownRows; ++row) {
     const uint8_t* bytes = &frame.cells[row * kRowBytes];
     uint8_t* from = &screen.wantedFrom[row * kRowBytes];
     if (sameCodes && screen.wantedKnown[row] && std::memcmp(bytes, from, kRowBytes) == 0) continue;
     if (!attributesKnown) {
-      // The colours of each attribute byte, once a frame, and a full
-      // block's background in them (as LookOf has it).
       for (int attribute = 0; attribute < 256; ++attribute) {
-        const auto byte = static_cast<uint8_t>(attribute);
-        plain[attribute] = CellLook{0, codes.foreground[byte & 0x0F], codes.background[(byte >> 4) & 0x07],
-                                    static_cast<int8_t>((byte & 0x80) != 0 ? 1 : 0)};
-        blockBackground[attribute] = LookOf(screen.features, kFullBlockByte, byte, codes).background;
+        attributes[attribute] = AttributeLookOf(screen.features, static_cast<uint8_t>(attribute), codes);
       }
       attributesKnown = true;
     }
     std::array<CellLook, kScreenColumns> looks;
     for (int column = 0; column < kScreenColumns; ++column) {
-      const uint8_t attribute = bytes[2 * column + 1];
-      CellLook& look = looks[column];
-      look = plain[attribute];
-      look.glyph = kGlyphs[bytes[2 * column]];
-      if (look.glyph == kFullBlock && look.blink == 0) {
-        look.background = blockBackground[attribute];
-      } else if (look.foreground == look.background) {
-        look.glyph = kBlank;
-        look.blink = 0;
-      }
+      looks[column] = LookOf(kGlyphs[bytes[2 * column]], attributes[bytes[2 * column + 1]]);
     }
     CellLook* wanted = &screen.wanted[row * kScreenColumns];
     if (!screen.wantedKnown[row] || !SameLooks(looks.data(), wanted)) {
