@@ -1,11 +1,18 @@
 // Typing into the board application in a real terminal that answers every
 // frame's status report: letters code page 437 lacks, and a paste whose end
-// never comes.
+// never comes; and over telnet, a key cut in two packets far apart.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
+#include "e2e/board_application.h"
+#include "e2e/drop_file.h"
 #include "e2e/pty_session.h"
+#include "e2e/socat_door.h"
+#include "support/telnet_peer.h"
 
 namespace {
 
@@ -46,6 +53,38 @@ TEST(KeysE2e, PasteWithoutItsEndTakesNoAnswersAndEndsWithinASecond) {
   session.Settle();
   EXPECT_EQ(session.Text(10, 19, 24), "[ab...");
   EXPECT_EQ(session.Text(11, 19, 21), "[..");
+}
+
+// A door's caller is across a network: the program waits for the rest of
+// a key as long as a link's packets may be apart, and Esc still acts.
+TEST(KeysE2e, OverTelnetAKeyCutInTwoStaysTheKey) {
+  ScratchDirectory dropDirectory, workDirectory;
+  SocatDoorOptions options;
+  options.arguments = {"--door", WriteDropFile(dropDirectory.path, {}).string()};
+  options.descriptor = 3;  // the caller's socket, as the drop file says
+  options.workingDirectory = workDirectory.path.string();
+  SocatDoor door(options);
+  TelnetPeer peer;
+  ASSERT_TRUE(peer.Connect(door.Port())) << door.ErrorOutput();
+  ASSERT_TRUE(peer.WaitForText("board application", 20000)) << peer.Screen() << door.ErrorOutput();
+  peer.Settle();
+  peer.Send(ptykeys::kDown);
+  peer.Send(ptykeys::kEnter);
+  ASSERT_TRUE(peer.WaitForText("SysOp General Info", 20000)) << peer.Screen();
+  ASSERT_TRUE(peer.WaitFor([&] { return peer.CursorRow() == 10; }, 20000)) << peer.Screen();
+  peer.Settle();
+
+  peer.SendRaw("\x1b");
+  usleep(400000);
+  peer.SendRaw("[B");
+  ASSERT_TRUE(peer.WaitFor([&] { return peer.CursorRow() == 11; })) << peer.Screen();
+  peer.Settle();
+  EXPECT_NE(peer.Screen().find("SysOp General Info"), std::string::npos) << peer.Screen();
+
+  // A lone Esc leaves the form, once the wait is over.
+  peer.SendRaw("\x1b");
+  ASSERT_TRUE(peer.WaitFor([&] { return peer.Screen().find("SysOp General Info") == std::string::npos; }, 5000))
+      << peer.Screen();
 }
 
 }  // namespace
