@@ -270,6 +270,7 @@ class TerminalPlatform : public Platform {
         ReadAnswer(answers_, report);
         if (answers_.deviceAttributes && featuresKnown_ && TerminalIsTaken()) LateAnswers();
       } else if (report == kFenceAnswer) {
+        if (pacing_.fencesOut > 0 && RoundTripMeasured(timing_, NowMicros() - pacing_.fenceSentMicros)) UseLinkTiming();
         FenceAnswered(pacing_);
       }
     }

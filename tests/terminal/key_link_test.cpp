@@ -23,22 +23,26 @@ LinkTiming ProbedLink(int64_t roundTripMicros, bool door = false) {
   return timing;
 }
 
-TEST(LinkTiming, EscapeWaitFollowsTheRoundTrip) {
+TEST(LinkTiming, EscapeWaitFollowsTheShortestRoundTrip) {
   struct Case {
     const char* name;
     LinkTiming timing;
     int64_t wait;
   };
-  LinkTiming telnet = ProbedLink(3 * kMs, true);
-  telnet.telnetSentMicros = 0;
-  ASSERT_TRUE(TelnetAnswered(telnet, 60 * kMs));
+  LinkTiming door = ProbedLink(90 * kMs, true);
+  door.telnetSentMicros = 0;
+  ASSERT_TRUE(TelnetAnswered(door, 60 * kMs));
+  LinkTiming busy = ProbedLink(30 * kMs);  // a loaded machine, its first answer slow
+  ASSERT_TRUE(RoundTripMeasured(busy, 2 * kMs));
+  ASSERT_FALSE(RoundTripMeasured(busy, 9 * kMs));
   const Case cases[] = {
       {"nothing measured", LinkTiming{}, 50 * kMs},
       {"a terminal on this machine", ProbedLink(2 * kMs), 50 * kMs},
       {"a busy machine", ProbedLink(15 * kMs), 55 * kMs},
+      {"a busy machine, its frames answered quickly", busy, 50 * kMs},
       {"ssh across a network", ProbedLink(100 * kMs), 900 * kMs},
       {"a slow network", ProbedLink(400 * kMs), 1000 * kMs},
-      {"a door: the slower of probe and telnet", telnet, 820 * kMs},
+      {"a door: the telnet answer came first", door, 820 * kMs},
   };
   for (const Case& c : cases) EXPECT_EQ(EscapeWaitMicros(c.timing), c.wait) << c.name;
 }
