@@ -16,7 +16,9 @@ struct Fold {
 // decomposition with its marks taken off from the last until code page 437
 // has the result (ǖ: u, diaeresis, macron gives ü), else its compatibility
 // decomposition (ĳ ij); letters with a stroke or hook and no decomposition
-// (ł, đ, ø, ƙ) as the letter they are drawn on. Sorted by code point.
+// (ł, đ, ø, ƙ) as the letter they are drawn on; then the typographic
+// quotes, dashes and ellipsis that pasted text brings most often. Sorted
+// by code point.
 constexpr Fold kFolds[] = {
     {0x00B3, "3"},  // ³ -> 3
     {0x00B4, "'"},  // ´ -> '
@@ -347,6 +349,9 @@ constexpr Fold kFolds[] = {
     {0x201E, "\x22"},  // „ -> "
     {0x2026, "..."},  // … -> ...
 };
+
+static_assert(std::is_sorted(std::begin(kFolds), std::end(kFolds),
+                             [](const Fold& a, const Fold& b) { return a.from < b.from; }));
 
 }  // namespace
 
