@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "terminal/letter_folding.h"
 
 namespace {
 
@@ -192,27 +193,33 @@ std::string ByteKey(const KeyDecoder& decoder, uint8_t byte) {
   return std::string(1, static_cast<char>(byte));
 }
 
-// A UTF-8 character at the front: its code page 437 byte as a key, or
-// swallowed when code page 437 has no such character.
-Token Utf8Key(std::string_view buf) {
+// A character as code page 437 types it, folded where it has no such
+// character; with no form at all nothing is typed and the bell is wanted.
+// (A fold of several letters is split into keys as it is queued.)
+std::string FoldedKey(KeyDecoder& decoder, char32_t codePoint) {
+  std::string typed = FoldToCp437(codePoint);
+  if (typed.empty()) decoder.bellWanted = true;
+  return typed;
+}
+
+// A UTF-8 character at the front, as code page 437 types it.
+Token Utf8Key(KeyDecoder& decoder, std::string_view buf) {
   const Utf8Character character = NextUtf8Character(buf);
   if (character.length == 0) return Incomplete();
   if (character.codePoint < 0) return Swallow(character.length);
-  const int byte = UnicodeToCp437(static_cast<char32_t>(character.codePoint));
-  if (byte < 0) return Swallow(character.length);
-  return Key(character.length, std::string(1, static_cast<char>(byte)));
+  return Key(character.length, FoldedKey(decoder, static_cast<char32_t>(character.codePoint)));
 }
 
 // A byte of 128 or more outside an escape sequence: itself from a code page
 // 437 terminal, else the start of a UTF-8 character.
-Token HighByteKey(const KeyDecoder& decoder, std::string_view buf) {
+Token HighByteKey(KeyDecoder& decoder, std::string_view buf) {
   if (decoder.cp437Input) return Key(1, std::string(1, buf[0]));
-  return Utf8Key(buf);
+  return Utf8Key(decoder, buf);
 }
 
 // A character key with modifiers, as modifyOtherKeys (CSI 27;m;c~) and the
 // CSI c;m u form report it.
-std::string CharacterWithModifiers(const KeyDecoder& decoder, long codePoint, int modifiers) {
+std::string CharacterWithModifiers(KeyDecoder& decoder, long codePoint, int modifiers) {
   if (codePoint <= 0 || codePoint > 0x10FFFF) return {};
   if ((modifiers & (kAlt | kMeta)) != 0) return codePoint < 128 ? AltKey(static_cast<uint8_t>(codePoint)) : "";
   if ((modifiers & kCtrl) != 0) {
@@ -221,8 +228,7 @@ std::string CharacterWithModifiers(const KeyDecoder& decoder, long codePoint, in
     }
   }
   if (codePoint < 128) return ByteKey(decoder, static_cast<uint8_t>(codePoint));
-  const int byte = UnicodeToCp437(static_cast<char32_t>(codePoint));
-  return byte < 0 ? std::string{} : std::string(1, static_cast<char>(byte));
+  return FoldedKey(decoder, static_cast<char32_t>(codePoint));
 }
 
 
@@ -289,8 +295,9 @@ bool IsReport(KeyDecoder& decoder, std::string_view parameters, std::string_view
 // ESC [ ... : parameter bytes 0x30-0x3F, intermediate bytes 0x20-0x2F, a
 // final byte 0x40-0x7E. rxvt ends its Shift keys with $ (ESC [ 2 $), which
 // is read as a final; in a mode report $ is an intermediate byte, and the
-// report has two parameters or a private marker.
-Token ControlSequence(KeyDecoder& decoder, std::string_view buf) {
+// report has two parameters or a private marker. Where keys is false (inside
+// a paste) only answers are told apart.
+Token ControlSequence(KeyDecoder& decoder, std::string_view buf, bool keys = true) {
   size_t j = 2;
   if (j < buf.size() && buf[j] == '[') {  // the Linux console's F1-F5
     if (j + 1 >= buf.size()) return Incomplete();
@@ -311,7 +318,7 @@ Token ControlSequence(KeyDecoder& decoder, std::string_view buf) {
   if (final != '$' && (final < 0x40 || final > 0x7E)) return Swallow(j);  // broken off: drop what came
   const std::string_view intermediates = buf.substr(parametersEnd, j - parametersEnd);
   if (IsReport(decoder, parameters, intermediates, static_cast<char>(final))) return Report(j + 1);
-  if (!intermediates.empty()) return Swallow(j + 1);  // not a key
+  if (!intermediates.empty() || !keys) return Swallow(j + 1);  // not a key
   return Key(j + 1, CsiKey(decoder, parameters, static_cast<char>(final)));
 }
 
@@ -374,7 +381,7 @@ Token EscapeSequence(KeyDecoder& decoder, std::string_view buf) {
   if (next == decoder.eraseCharacter || next == 8) return Key(2, Extended(kAltBackspaceScan));
   if (next < 0x80) return Key(2, AltKey(next));
   if (decoder.cp437Input) return Swallow(2);
-  const Token character = Utf8Key(buf.substr(1));
+  const Utf8Character character = NextUtf8Character(buf.substr(1));
   if (character.length == 0) return Incomplete();
   return Swallow(1 + character.length);
 }
@@ -383,15 +390,24 @@ void EndPaste(KeyDecoder& decoder) { decoder.paste = PasteState{}; }
 
 // Inside a bracketed paste everything is text up to the end marker. A line
 // break or a tab becomes one blank between pasted text; other control
-// characters are dropped, so a paste never presses Enter or Esc.
+// characters are dropped, so a paste never presses Enter or Esc. The
+// terminal's answers still come between (a frame's status report): they
+// are set aside as anywhere else.
 Token PastedText(KeyDecoder& decoder, std::string_view buf) {
   const auto byte = static_cast<uint8_t>(buf[0]);
   if (byte == kEsc) {
     const size_t common = std::min(buf.size(), kPasteEnd.size());
-    if (buf.substr(0, common) != kPasteEnd.substr(0, common)) return Swallow(1);
-    if (common < kPasteEnd.size()) return Incomplete();
-    EndPaste(decoder);
-    return Swallow(kPasteEnd.size());
+    if (buf.substr(0, common) == kPasteEnd.substr(0, common)) {
+      if (common < kPasteEnd.size()) return Incomplete();
+      EndPaste(decoder);
+      return Swallow(kPasteEnd.size());
+    }
+    if (buf[1] == '[') {
+      const Token sequence = ControlSequence(decoder, buf, false);
+      if (sequence.length == 0 || sequence.report) return sequence;
+    }
+    if (kStringIntroducers.find(buf[1]) != std::string_view::npos) return ControlString(decoder, buf);
+    return Swallow(1);
   }
   if (byte == '\r' || byte == '\n' || byte == '\t') {
     decoder.paste.breakWaiting = true;
@@ -420,6 +436,17 @@ Token NextToken(KeyDecoder& decoder, std::string_view buf) {
   if (byte == kEsc) return EscapeSequence(decoder, buf);
   if (byte < 0x80) return Key(1, ByteKey(decoder, byte));
   return HighByteKey(decoder, buf);
+}
+
+// A key, or the letters a character was folded to, one key each.
+std::vector<std::string> SplitFold(std::string& key) {
+  std::vector<std::string> split;
+  if (key[0] == '\0' || key.size() == 1) {
+    split.push_back(std::move(key));
+  } else {
+    for (const char c : key) split.emplace_back(1, c);
+  }
+  return split;
 }
 
 // An answer from the terminal is on its way: a string, or a control
@@ -459,12 +486,17 @@ void DecodeKeyBytes(KeyDecoder& decoder, std::string_view bytes, int64_t nowMicr
     if (token.report) decoder.reports.emplace_back(rest.substr(0, token.length));
     if (!token.key.empty()) {
       if (pasting) {
-        TypePasted(decoder.paste, token.key, keys);
+        for (std::string& key : SplitFold(token.key)) TypePasted(decoder.paste, key, keys);
       } else {
-        keys.push_back(std::move(token.key));
+        for (std::string& key : SplitFold(token.key)) keys.push_back(std::move(key));
       }
     }
-    if (pasting && decoder.paste.active && (decoder.paste.bytes += token.length) > kLongestPaste) EndPaste(decoder);
+    // The terminal's answers are no part of a paste: they neither count
+    // towards its length nor keep it waiting for its end.
+    if (decoder.paste.active && (!pasting || !token.report)) {
+      decoder.paste.lastTextMicros = nowMicros;
+      if (pasting && (decoder.paste.bytes += token.length) > kLongestPaste) EndPaste(decoder);
+    }
     rest.remove_prefix(token.length);
   }
 }
@@ -481,15 +513,38 @@ std::vector<long> ParameterNumbers(std::string_view text) {
   return numbers;
 }
 
-int64_t KeyDecoderDeadline(const KeyDecoder& decoder) {
-  if (decoder.paste.active || decoder.droppingString != 0 || AnswerInProgress(decoder)) {
+namespace {
+
+// When what is pending stops waiting; -1 when nothing is. Inside a paste a
+// piece may be its end marker's start, which may wait as long as the paste.
+int64_t PendingDeadline(const KeyDecoder& decoder) {
+  if (decoder.droppingString != 0 || AnswerInProgress(decoder) || (decoder.paste.active && !decoder.pending.empty())) {
     return decoder.lastByteMicros + kStringTimeoutMicros;
   }
-  return decoder.pending.empty() ? -1 : decoder.lastByteMicros + kEscapeTimeoutMicros;
+  return decoder.pending.empty() ? -1 : decoder.lastByteMicros + decoder.escapeTimeoutMicros;
+}
+
+int64_t PasteDeadline(const KeyDecoder& decoder) {
+  return decoder.paste.active ? decoder.paste.lastTextMicros + kStringTimeoutMicros : -1;
+}
+
+}  // namespace
+
+int64_t KeyDecoderDeadline(const KeyDecoder& decoder) {
+  const int64_t pending = PendingDeadline(decoder);
+  const int64_t paste = PasteDeadline(decoder);
+  if (pending < 0 || paste < 0) return std::max(pending, paste);
+  return std::min(pending, paste);
 }
 
 void ExpireKeyBytes(KeyDecoder& decoder, int64_t nowMicros, std::vector<std::string>& keys) {
-  const int64_t deadline = KeyDecoderDeadline(decoder);
+  if (const int64_t paste = PasteDeadline(decoder); paste >= 0 && nowMicros >= paste) {
+    // A paste whose end never came ends with what came of it; an answer
+    // on its way keeps its own wait.
+    EndPaste(decoder);
+    if (!AnswerInProgress(decoder)) decoder.pending.clear();
+  }
+  const int64_t deadline = PendingDeadline(decoder);
   if (deadline < 0 || nowMicros < deadline) return;
   if (decoder.pending == "\x1b" && !decoder.paste.active && decoder.droppingString == 0) keys.push_back("\x1b");
   decoder.pending.clear();

@@ -8,10 +8,12 @@
 // ESC Oa, the ^ $ @ suffixes), the Linux console's ESC[[A F-keys, tmux and
 // screen (ESC[1~ / ESC[4~), the keypad in application mode, UTF-8 text and
 // bracketed paste. Anything else that starts with ESC is swallowed whole.
+// A character code page 437 lacks is typed folded to the nearest it has.
 //
 // The terminal's answers are never keys: OSC, DCS, APC, PM and SOS strings,
 // device attributes, mode and status reports, and cursor position reports
-// that were asked for are set aside whole in `reports`.
+// that were asked for are set aside whole in `reports`, inside a paste too;
+// they neither type anything nor keep a paste waiting for its end.
 #pragma once
 
 #include <cstddef>
@@ -21,8 +23,8 @@
 #include <vector>
 
 // How long a lone ESC waits for the rest of a sequence before it counts as
-// the Esc key. Counted from the last byte that came, so a sequence arriving
-// in pieces keeps waiting.
+// the Esc key, where the link's round trip is not known. Counted from the
+// last byte that came, so a sequence arriving in pieces keeps waiting.
 inline constexpr int64_t kEscapeTimeoutMicros = 50000;
 
 // How long a terminal's answer or a bracketed paste in progress waits for
@@ -37,6 +39,7 @@ struct PasteState {
   bool typed = false;           // a character of it has been typed
   bool lastWasBlank = false;    // the last character typed was a blank
   bool breakWaiting = false;    // a line break or tab waits to become a blank
+  int64_t lastTextMicros = 0;   // when its last byte that was no answer came
 };
 
 struct KeyDecoder {
@@ -49,6 +52,12 @@ struct KeyDecoder {
   // Cursor position reports asked for and not yet answered; while none is,
   // ESC [ 1 ; 2 R is Shift-F3.
   int cursorReportsWanted = 0;
+  // The wait for the rest of a sequence after ESC, as the link needs it.
+  int64_t escapeTimeoutMicros = kEscapeTimeoutMicros;
+
+  // A character came that code page 437 has no form of, not even folded:
+  // the platform rings the terminal's bell and clears this.
+  bool bellWanted = false;
 
   // The terminal's whole answers, bytes as received, in arrival order; the
   // platform takes them out.

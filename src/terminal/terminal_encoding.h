@@ -52,6 +52,8 @@ size_t GlyphLength(char32_t glyph, OutputCharset charset);
 // Sets the parts of the pen that show on this look and differ; what does
 // not show keeps whatever the pen has.
 void AppendPen(std::string& out, TerminalScreen& screen, const CellLook& wanted);
+// The pen draws the look as it stands: AppendPen would write nothing.
+bool PenReady(const TerminalScreen& screen, const CellLook& wanted);
 
 // Moves the cursor by the shortest sequence the terminal understands.
 void AppendMove(std::string& out, TerminalScreen& screen, int row, int column);

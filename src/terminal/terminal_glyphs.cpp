@@ -30,7 +30,26 @@ char PlainStandIn(char32_t glyph) {
 
 bool HasNoForeground(char32_t glyph) { return glyph == kBlank || glyph == kNoBreakBlank; }
 
-void AppendNumber(std::string& out, int value) { out += std::to_string(value); }
+void AppendNumber(std::string& out, int value) {
+  // Written digit by digit: every colour and move of every frame passes
+  // here, most of them with one to three digits.
+  if (value >= 0 && value < 1000) {
+    if (value >= 100) out += static_cast<char>('0' + value / 100);
+    if (value >= 10) out += static_cast<char>('0' + value / 10 % 10);
+    out += static_cast<char>('0' + value % 10);
+    return;
+  }
+  char digits[12];
+  char* end = digits + sizeof digits;
+  char* at = end;
+  unsigned magnitude = value < 0 ? 0U - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  do {
+    *--at = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) *--at = '-';
+  out.append(at, end);
+}
 
 std::string Step(int count, char final) {
   std::string step = "\x1b[";

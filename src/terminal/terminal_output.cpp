@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "platform/cp437.h"
@@ -67,17 +68,37 @@ ColourCodes CodesOf(const TerminalFeatures& features, const Frame& frame) {
   return codes;
 }
 
-CellLook LookOf(const TerminalFeatures& features, uint8_t character, uint8_t attribute, const ColourCodes& codes) {
-  CellLook look;
-  look.glyph = Cp437ToUnicode(character);
-  look.foreground = codes.foreground[attribute & 0x0F];
-  look.background = codes.background[(attribute >> 4) & 0x07];
-  look.blink = (attribute & 0x80) != 0 ? 1 : 0;
+// Code page 437's glyphs, looked up for every cell of every frame.
+const std::array<char32_t, 256> kGlyphs = [] {
+  std::array<char32_t, 256> glyphs{};
+  for (int byte = 0; byte < 256; ++byte) glyphs[byte] = Cp437ToUnicode(static_cast<uint8_t>(byte));
+  return glyphs;
+}();
+
+// The colours an attribute byte gives a cell, and a full block's background
+// in them; worked out once a frame for each attribute byte.
+struct AttributeLook {
+  CellLook colours;
+  int32_t blockBackground = kAnyColour;
+};
+
+AttributeLook AttributeLookOf(const TerminalFeatures& features, uint8_t attribute, const ColourCodes& codes) {
+  AttributeLook look;
+  look.colours.foreground = codes.foreground[attribute & 0x0F];
+  look.colours.background = codes.background[(attribute >> 4) & 0x07];
+  look.colours.blink = (attribute & 0x80) != 0 ? 1 : 0;
+  if (CanBeBackground(features, look.colours.foreground)) look.blockBackground = look.colours.foreground;
+  return look;
+}
+
+CellLook LookOf(char32_t glyph, const AttributeLook& attribute) {
+  CellLook look = attribute.colours;
+  look.glyph = glyph;
   if (look.glyph == kFullBlock && look.blink == 0) {
     // A block glyph need not fill its cell to the last pixel row: with the
     // background in its own colour no seam shows. (A blinking one keeps its
     // background: that is what shows when it blinks off.)
-    look.background = CanBeBackground(features, look.foreground) ? look.foreground : kAnyColour;
+    look.background = attribute.blockBackground;
   } else if (look.foreground == look.background) {
     // A glyph in the colour of its background cannot be seen.
     look.glyph = kBlank;
@@ -139,49 +160,108 @@ void ClearInTheDark(std::string& out, TerminalScreen& screen, const Looks& wante
   AppendPen(out, screen, black);
   out += "\x1b[2J";
   screen.cells.fill(CellLook{kBlank, screen.pen.foreground, screen.pen.background, screen.pen.blink});
+  screen.rowSettled.fill(false);
   screen.darkCleared = true;
 }
 
-using RowKeys = std::array<LookKey, kScreenColumns>;
+// A look's key folded into one word: the search below compares whole rows
+// at every shift. Two keys that fold alike and differ would only cost a
+// worse shift, never a wrong cell: what is shown is kept cell by cell.
+using RowKeys = std::array<uint64_t, kScreenColumns>;
 
-int Matches(const RowKeys& shown, const RowKeys& wanted, int shift) {
-  int count = 0;
-  for (int column = std::max(0, -shift); column < kScreenColumns && column + shift < kScreenColumns; ++column) {
-    if (shown[column + shift] == wanted[column]) ++count;
+uint64_t FoldedKeyOf(const CellLook& look) {
+  const LookKey key = KeyOf(look);
+  uint64_t low = 0, high = 0;
+  std::memcpy(&low, key.parts, sizeof low);
+  std::memcpy(&high, key.parts + 2, sizeof high);
+  return low ^ (high * 0x9E3779B97F4A7C15ULL);
+}
+
+// A shown cell that is not known matches nothing.
+constexpr uint64_t kUnknownKey = 0x5A5A5A5A5A5A5A5AULL;
+
+// The columns that match when the shown row is shifted left by shift
+// (right where negative); counting stops, with a smaller result, once fewer
+// than `needed` can be reached (looked at every four columns).
+int Matches(const RowKeys& shown, const RowKeys& wanted, int shift, int needed = 0) {
+  const int first = std::max(0, -shift);
+  const int end = std::min(kScreenColumns, kScreenColumns - shift);
+  int misses = 0;
+  const int missesAllowed = end - first - needed;
+  const uint64_t* a = shown.data() + shift;
+  const uint64_t* b = wanted.data();
+  int column = first;
+  for (; column + 4 <= end; column += 4) {
+    misses += (a[column] != b[column]) + (a[column + 1] != b[column + 1]) + (a[column + 2] != b[column + 2]) +
+              (a[column + 3] != b[column + 3]);
+    if (misses > missesAllowed) return end - first - misses;
   }
+  for (; column < end; ++column) misses += a[column] != b[column];
+  return end - first - misses;
+}
+
+// The glyphs of a row that stand where they stood.
+int GlyphsInPlace(const TerminalScreen& screen, const Looks& wanted, int row) {
+  const CellLook* shown = &screen.cells[(row - 1) * kScreenColumns];
+  const CellLook* want = &wanted[(row - 1) * kScreenColumns];
+  int count = 0;
+  for (int column = 0; column < kScreenColumns; ++column) count += shown[column].glyph == want[column].glyph ? 1 : 0;
   return count;
+}
+
+bool AllAlike(const CellLook* cells) {
+  for (int column = 1; column < kScreenColumns; ++column) {
+    const CellLook& a = cells[column];
+    const CellLook& b = cells[0];
+    if (a.glyph != b.glyph || a.foreground != b.foreground || a.background != b.background || a.blink != b.blink) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // A row whose content moved sideways (a page slide) is shifted on the
 // terminal with delete or insert character, and only what came in is drawn.
-void ShiftRow(std::string& out, TerminalScreen& screen, const Looks& wanted, int row) {
+// Returns the shift taken (0: none).
+int ShiftRow(std::string& out, TerminalScreen& screen, const Looks& wanted, int row, int shiftHint) {
   // A row whose glyphs stand where they stood (a fade, a colour change)
   // did not move.
-  int glyphsMoved = 0;
-  for (int column = 1; column <= kScreenColumns; ++column) {
-    if (Shown(screen, row, column).glyph != Wanted(wanted, row, column).glyph) ++glyphsMoved;
-  }
-  if (glyphsMoved < kShiftPaysFrom) return;
+  if (kScreenColumns - GlyphsInPlace(screen, wanted, row) < kShiftPaysFrom) return 0;
+  // A row shown all alike (cleared, or not known) gains nothing by a shift.
+  if (AllAlike(&Shown(screen, row, 1))) return 0;
   RowKeys shownKeys, wantedKeys;
   for (int column = 1; column <= kScreenColumns; ++column) {
     const CellLook& shown = Shown(screen, row, column);
     // A cell not known matches nothing.
-    shownKeys[column - 1] = shown.glyph == 0 ? LookKey{{-1, -1, -1, -1}} : KeyOf(shown);
-    wantedKeys[column - 1] = KeyOf(Wanted(wanted, row, column));
+    shownKeys[column - 1] = shown.glyph == 0 ? kUnknownKey : FoldedKeyOf(shown);
+    wantedKeys[column - 1] = FoldedKeyOf(Wanted(wanted, row, column));
   }
   const int staying = Matches(shownKeys, wantedKeys, 0);
-  if (kScreenColumns - staying < kShiftPaysFrom) return;
+  if (kScreenColumns - staying < kShiftPaysFrom) return 0;
+  // The best shift matches most; of two alike, the shorter, and of the
+  // same length the one to the left. Tried first, the shift the row above
+  // took (a slide moves every row alike) lets most others stop early.
+  const auto rank = [](int shift) { return shift == 0 ? 0 : 2 * std::abs(shift) - (shift > 0 ? 1 : 0); };
   int best = 0, bestCount = staying;
+  const auto consider = [&](int shift) {
+    // To count it must beat the best and pay; it matches at most the
+    // columns it keeps.
+    const int needed = std::max(rank(shift) < rank(best) ? bestCount : bestCount + 1, staying + kShiftPaysFrom);
+    if (kScreenColumns - std::abs(shift) < needed) return;
+    const int count = Matches(shownKeys, wantedKeys, shift, needed);
+    if (count >= needed) {
+      best = shift;
+      bestCount = count;
+    }
+  };
+  if (shiftHint != 0) consider(shiftHint);
   for (int distance = 1; distance <= kWidestShift; ++distance) {
+    if (kScreenColumns - distance < bestCount) break;
     for (int shift : {distance, -distance}) {
-      const int count = Matches(shownKeys, wantedKeys, shift);
-      if (count > bestCount) {
-        best = shift;
-        bestCount = count;
-      }
+      if (shift != shiftHint) consider(shift);
     }
   }
-  if (bestCount - staying < kShiftPaysFrom) return;
+  if (bestCount - staying < kShiftPaysFrom) return 0;
   // Cells that come in take the pen's background; beyond column 80 that
   // must stay the terminal's own.
   out += "\x1b[49m";
@@ -204,11 +284,13 @@ void ShiftRow(std::string& out, TerminalScreen& screen, const Looks& wanted, int
     std::copy_backward(cells, cells + kScreenColumns - distance, cells + kScreenColumns);
     std::fill(cells, cells + distance, CellLook{});
   }
+  return best;
 }
 
 // The bytes the pen needs to draw the look, and the glyph's; the pen is
 // left as it was.
 size_t DrawCost(TerminalScreen& screen, const CellLook& look) {
+  if (PenReady(screen, look)) return GlyphLength(look.glyph, screen.features.charset);
   const CellLook pen = screen.pen;
   const bool bold = screen.bold;
   std::string sgr;
@@ -223,6 +305,7 @@ size_t DrawCost(TerminalScreen& screen, const CellLook& look) {
 CellLook ChooseRendition(TerminalScreen& screen, const CellLook& look, const CellLook* next) {
   CellLook ways[2];
   const int count = Renditions(look, screen.features, ways);
+  if (count == 1) return ways[0];
   int best = 0;
   size_t bestCost = DrawCost(screen, ways[0]);
   for (int i = 1; i < count; ++i) {
@@ -241,7 +324,7 @@ CellLook ChooseRendition(TerminalScreen& screen, const CellLook& look, const Cel
         const int nextCount = Renditions(*next, screen.features, nextWays);
         bool ready = false;
         for (int j = 0; j < nextCount && !ready; ++j) {
-          ready = DrawCost(screen, nextWays[j]) == GlyphLength(nextWays[j].glyph, screen.features.charset);
+          ready = PenReady(screen, nextWays[j]);
         }
         screen.pen = pen;
         screen.bold = bold;
@@ -258,7 +341,7 @@ bool DrawsWithPen(TerminalScreen& screen, const CellLook& look, char32_t glyph) 
   CellLook ways[2];
   const int count = Renditions(look, screen.features, ways);
   for (int i = 0; i < count; ++i) {
-    if (ways[i].glyph == glyph && DrawCost(screen, ways[i]) == GlyphLength(glyph, screen.features.charset)) return true;
+    if (ways[i].glyph == glyph && PenReady(screen, ways[i])) return true;
   }
   return false;
 }
@@ -298,12 +381,24 @@ bool Bridge(std::string& out, TerminalScreen& screen, const Looks& wanted, int r
   return true;
 }
 
+// The cell shows what is wanted; most cells of a frame are as they were,
+// and a look identical to the one shown looks the same.
+// Blanks, the most common cells, are only their background.
+bool Unchanged(const CellLook& shown, const CellLook& wanted) {
+  if (shown.glyph == kBlank && wanted.glyph == kBlank) {
+    return shown.background == wanted.background && wanted.background >= 0;
+  }
+  const bool identical = shown.glyph == wanted.glyph && shown.foreground == wanted.foreground &&
+                         shown.background == wanted.background && shown.blink == wanted.blink;
+  return identical || LooksSame(shown, wanted);
+}
+
 void DrawRow(std::string& out, TerminalScreen& screen, const Looks& wanted, int row) {
   const OutputCharset charset = screen.features.charset;
   int column = 1;
   while (column <= kScreenColumns) {
     const CellLook& look = Wanted(wanted, row, column);
-    if (LooksSame(Shown(screen, row, column), look)) {
+    if (Unchanged(Shown(screen, row, column), look)) {
       ++column;
       continue;
     }
@@ -317,16 +412,15 @@ void DrawRow(std::string& out, TerminalScreen& screen, const Looks& wanted, int 
     for (int c = column + 1; c <= kScreenColumns; ++c) {
       const CellLook& cell = Wanted(wanted, row, c);
       if (!DrawsWithPen(screen, cell, way.glyph)) break;
-      if (!LooksSame(Shown(screen, row, c), cell)) last = c;
+      if (!Unchanged(Shown(screen, row, c), cell)) last = c;
     }
     // Some emulators (libvterm) leave the cursor waiting to wrap after a
     // repeat that ends one column before the right edge: that last glyph
     // goes out plainly.
     const int plainLast = last == screen.columns - 1 && last > column ? 1 : 0;
     const int repeats = last - column - plainLast;
-    const std::string repeat = Step(repeats, 'b');
-    if (repeats > 0 && screen.features.repeatCharacter &&
-        repeat.size() < static_cast<size_t>(repeats) * GlyphLength(way.glyph, charset)) {
+    const std::string repeat = repeats > 0 && screen.features.repeatCharacter ? Step(repeats, 'b') : std::string();
+    if (!repeat.empty() && repeat.size() < static_cast<size_t>(repeats) * GlyphLength(way.glyph, charset)) {
       out += repeat;
     } else {
       for (int i = 0; i < repeats; ++i) AppendGlyph(out, way.glyph, charset);
@@ -340,6 +434,53 @@ void DrawRow(std::string& out, TerminalScreen& screen, const Looks& wanted, int 
     screen.wrapPending = last == kScreenColumns;
     screen.cursorColumn = screen.wrapPending ? kScreenColumns : last + 1;
     column = last + 1;
+  }
+}
+
+// The looks of two rows are the same, field by field.
+bool SameLooks(const CellLook* a, const CellLook* b) {
+  bool same = true;
+  for (int column = 0; column < kScreenColumns; ++column) {
+    same &= a[column].glyph == b[column].glyph && a[column].foreground == b[column].foreground &&
+            a[column].background == b[column].background && a[column].blink == b[column].blink;
+  }
+  return same;
+}
+
+// The looks the frame wants, in screen.wanted: worked out for the rows
+// whose cell bytes or colour codes changed; a row whose looks changed is no
+// longer settled.
+void WorkOutWanted(TerminalScreen& screen, const Frame& frame, int shownRows) {
+  const ColourCodes codes = CodesOf(screen.features, frame);
+  std::array<int32_t, 32> packedCodes;
+  std::copy(codes.foreground.begin(), codes.foreground.end(), packedCodes.begin());
+  std::copy(codes.background.begin(), codes.background.end(), packedCodes.begin() + 16);
+  const bool sameCodes = packedCodes == screen.wantedCodes;
+  screen.wantedCodes = packedCodes;
+  constexpr size_t kRowBytes = 2 * kScreenColumns;
+  bool attributesKnown = false;
+  std::array<AttributeLook, 256> attributes;
+  for (int row = 0; row < shownRows; ++row) {
+    const uint8_t* bytes = &frame.cells[row * kRowBytes];
+    uint8_t* from = &screen.wantedFrom[row * kRowBytes];
+    if (sameCodes && screen.wantedKnown[row] && std::memcmp(bytes, from, kRowBytes) == 0) continue;
+    if (!attributesKnown) {
+      for (int attribute = 0; attribute < 256; ++attribute) {
+        attributes[attribute] = AttributeLookOf(screen.features, static_cast<uint8_t>(attribute), codes);
+      }
+      attributesKnown = true;
+    }
+    std::array<CellLook, kScreenColumns> looks;
+    for (int column = 0; column < kScreenColumns; ++column) {
+      looks[column] = LookOf(kGlyphs[bytes[2 * column]], attributes[bytes[2 * column + 1]]);
+    }
+    CellLook* wanted = &screen.wanted[row * kScreenColumns];
+    if (!screen.wantedKnown[row] || !SameLooks(looks.data(), wanted)) {
+      std::copy(looks.begin(), looks.end(), wanted);
+      screen.rowSettled[row] = false;
+    }
+    std::memcpy(from, bytes, kRowBytes);
+    screen.wantedKnown[row] = true;
   }
 }
 
@@ -472,17 +613,16 @@ std::string RenderFrame(TerminalScreen& screen, const Frame& frame) {
   if (!screen.drawn) {
     ClearTerminal(out, screen);
     screen.cells.fill(CellLook{});
+    screen.rowSettled.fill(false);
+    screen.wantedKnown.fill(false);
     screen.drawn = true;
     screen.noticeShown = false;
     screen.darkCleared = false;
   }
   const TerminalFeatures& features = screen.features;
-  const ColourCodes codes = CodesOf(features, frame);
   const int shownRows = std::min(kScreenRows, screen.rows);
-  Looks wanted;
-  for (int cell = 0; cell < kCells; ++cell) {
-    wanted[cell] = LookOf(features, frame.cells[2 * cell], frame.cells[2 * cell + 1], codes);
-  }
+  Looks& wanted = screen.wanted;
+  WorkOutWanted(screen, frame, shownRows);
   // Rows the terminal does not have are never drawn.
   for (int cell = shownRows * kScreenColumns; cell < kCells; ++cell) wanted[cell] = screen.cells[cell];
 
@@ -493,9 +633,15 @@ std::string RenderFrame(TerminalScreen& screen, const Frame& frame) {
   // With the palette black, cells drawn in palette indices cannot be seen
   // yet; they go out with the first frame that shows them.
   if (!(dark && indexed)) {
+    int shiftHint = 0;
     for (int row = 1; row <= shownRows; ++row) {
-      if (features.editCharacters && !features.plainAnsi) ShiftRow(out, screen, wanted, row);
+      if (screen.rowSettled[row - 1]) continue;
+      if (features.editCharacters && !features.plainAnsi) {
+        const int shift = ShiftRow(out, screen, wanted, row, shiftHint);
+        if (shift != 0) shiftHint = shift;
+      }
       DrawRow(out, screen, wanted, row);
+      screen.rowSettled[row - 1] = true;
     }
   }
   if (indexed) UpdatePalette(out, screen, wanted, frame);

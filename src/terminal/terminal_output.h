@@ -72,6 +72,15 @@ struct TerminalScreen {
   bool wrapPending = false;   // a glyph went into column 80: only CR or an absolute move is safe
   int cursorShown = -1;       // -1: not known
   std::array<int32_t, 16> paletteShown{};  // kIndexed16: the entries as set, -1 not known
+  // The looks the frames want, row by row as last worked out from a
+  // frame's cell bytes and colour codes: a row whose bytes and codes come
+  // again is not worked out anew, and one the terminal already shows as
+  // wanted (settled) needs nothing at all.
+  std::array<CellLook, kScreenRows * kScreenColumns> wanted{};
+  std::array<uint8_t, 2 * kScreenRows * kScreenColumns> wantedFrom{};
+  std::array<int32_t, 32> wantedCodes{};
+  std::array<bool, kScreenRows> wantedKnown{};
+  std::array<bool, kScreenRows> rowSettled{};
 };
 
 // The smallest terminal the program runs in: row 25 is drawn where there is one.

@@ -7,41 +7,51 @@
 
 namespace {
 
-void Separate(std::string& parameters) {
-  if (!parameters.empty()) parameters += ';';
+// The parameters of one SGR, written into the output straight after its
+// CSI (every cell of a fade sets colours: no string of their own).
+struct Parameters {
+  std::string& out;
+  size_t start;
+  bool empty() const { return out.size() == start; }
+  void clear() { out.resize(start); }
+};
+
+void Separate(Parameters& parameters) {
+  if (!parameters.empty()) parameters.out += ';';
 }
 
-void AppendColour(std::string& parameters, bool foreground, int32_t code, ColourDepth depth) {
+void AppendColour(Parameters& parameters, bool foreground, int32_t code, ColourDepth depth) {
   Separate(parameters);
   switch (depth) {
     case ColourDepth::kTrueColour:
-      parameters += foreground ? "38;2;" : "48;2;";
-      AppendNumber(parameters, (code >> 16) & 0xFF);
-      parameters += ';';
-      AppendNumber(parameters, (code >> 8) & 0xFF);
-      parameters += ';';
-      AppendNumber(parameters, code & 0xFF);
+      parameters.out += foreground ? "38;2;" : "48;2;";
+      AppendNumber(parameters.out, (code >> 16) & 0xFF);
+      parameters.out += ';';
+      AppendNumber(parameters.out, (code >> 8) & 0xFF);
+      parameters.out += ';';
+      AppendNumber(parameters.out, code & 0xFF);
       break;
     case ColourDepth::kPalette256:
-      parameters += foreground ? "38;5;" : "48;5;";
-      AppendNumber(parameters, code);
+      parameters.out += foreground ? "38;5;" : "48;5;";
+      AppendNumber(parameters.out, code);
       break;
     case ColourDepth::kAnsi16:
     case ColourDepth::kIndexed16:
       // 30-37 and 40-47, the bright ones 90-97 and 100-107.
-      AppendNumber(parameters, (code < 8 ? (foreground ? 30 : 40) : (foreground ? 90 : 100)) + code % 8);
+      AppendNumber(parameters.out, (code < 8 ? (foreground ? 30 : 40) : (foreground ? 90 : 100)) + code % 8);
       break;
   }
 }
 
 // SGR as every terminal reads it: bright foregrounds are bold, and switching
 // bold or blink off resets everything (there is no 22 or 25).
-void PlainAnsiPen(std::string& parameters, TerminalScreen& screen, const CellLook& wanted) {
+void PlainAnsiPen(Parameters& parameters, TerminalScreen& screen, const CellLook& wanted) {
   const bool showsForeground = !HasNoForeground(wanted.glyph);
   const bool bold = showsForeground ? wanted.foreground >= 8 : screen.bold;
   const int8_t blink = showsForeground ? wanted.blink : screen.pen.blink;
   if ((screen.bold && !bold) || (screen.pen.blink != 0 && blink == 0)) {
-    parameters.assign(1, '0');
+    parameters.clear();
+    parameters.out += '0';
     screen.pen.foreground = -1;
     screen.pen.background = -1;
     screen.pen.blink = 0;
@@ -49,22 +59,22 @@ void PlainAnsiPen(std::string& parameters, TerminalScreen& screen, const CellLoo
   }
   if (bold && !screen.bold) {
     Separate(parameters);
-    parameters += '1';
+    parameters.out += '1';
     screen.bold = true;
   }
   if (blink == 1 && screen.pen.blink != 1) {
     Separate(parameters);
-    parameters += '5';
+    parameters.out += '5';
     screen.pen.blink = 1;
   }
   if (showsForeground && (screen.pen.foreground < 0 || screen.pen.foreground % 8 != wanted.foreground % 8)) {
     Separate(parameters);
-    AppendNumber(parameters, 30 + wanted.foreground % 8);
+    AppendNumber(parameters.out, 30 + wanted.foreground % 8);
   }
   if (showsForeground) screen.pen.foreground = wanted.foreground;
   if (wanted.background != kAnyColour && screen.pen.background != wanted.background) {
     Separate(parameters);
-    AppendNumber(parameters, 40 + wanted.background % 8);
+    AppendNumber(parameters.out, 40 + wanted.background % 8);
     screen.pen.background = wanted.background;
   }
 }
@@ -72,7 +82,9 @@ void PlainAnsiPen(std::string& parameters, TerminalScreen& screen, const CellLoo
 }  // namespace
 
 void AppendPen(std::string& out, TerminalScreen& screen, const CellLook& wanted) {
-  std::string parameters;
+  const size_t csi = out.size();
+  out += "\x1b[";
+  Parameters parameters{out, out.size()};
   if (screen.features.plainAnsi) {
     PlainAnsiPen(parameters, screen, wanted);
   } else {
@@ -83,7 +95,7 @@ void AppendPen(std::string& out, TerminalScreen& screen, const CellLook& wanted)
       }
       if (screen.pen.blink != wanted.blink) {
         Separate(parameters);
-        parameters += wanted.blink != 0 ? "5" : "25";
+        parameters.out += wanted.blink != 0 ? "5" : "25";
         screen.pen.blink = wanted.blink;
       }
     }
@@ -92,8 +104,23 @@ void AppendPen(std::string& out, TerminalScreen& screen, const CellLook& wanted)
       screen.pen.background = wanted.background;
     }
   }
-  if (parameters.empty()) return;
-  out += "\x1b[";
-  out += parameters;
+  if (parameters.empty()) {
+    out.resize(csi);
+    return;
+  }
   out += 'm';
+}
+
+bool PenReady(const TerminalScreen& screen, const CellLook& wanted) {
+  const CellLook& pen = screen.pen;
+  const bool showsForeground = !HasNoForeground(wanted.glyph);
+  const bool background = wanted.background == kAnyColour || pen.background == wanted.background;
+  if (!screen.features.plainAnsi) {
+    return background && (!showsForeground || (pen.foreground == wanted.foreground && pen.blink == wanted.blink));
+  }
+  if (!showsForeground) return background;
+  const bool bold = wanted.foreground >= 8;
+  if (screen.bold != bold) return false;
+  if ((pen.blink != 0 && wanted.blink == 0) || (wanted.blink == 1 && pen.blink != 1)) return false;
+  return pen.foreground >= 0 && pen.foreground % 8 == wanted.foreground % 8 && background;
 }

@@ -22,6 +22,7 @@
 #include "output/session_log.h"
 #include "terminal/frame_pacing.h"
 #include "terminal/key_decoder.h"
+#include "terminal/link_timing.h"
 #include "terminal/terminal_link.h"
 #include "terminal/terminal_output.h"
 #include "terminal/terminal_probe.h"
@@ -156,12 +157,19 @@ class TerminalPlatform : public Platform {
   // typed meanwhile are kept. A door's caller is asked its size too: the
   // cursor's place after a move to the far corner.
   void Probe() {
-    if (door_) Send(DoorOpening(*door_), true, false);
+    if (door_) {
+      const std::string opening = DoorOpening(*door_);
+      Send(opening, true, false);
+      timing_.network = true;
+      if (!opening.empty()) timing_.telnetSentMicros = NowMicros();
+      UseLinkTiming();
+    }
     ProbeQuestions questions;
     questions.terminalStrings = !setting_.linuxConsole;
     questions.size = door_.has_value();
     if (questions.size) ++decoder_.cursorReportsWanted;
     Send(ProbeBytes(questions));
+    timing_.probeSentMicros = NowMicros();
     const int64_t deadline = NowMicros() + (door_ ? kDoorProbeMicros : kProbeMicros);
     while (!answers_.deviceAttributes && NowMicros() < deadline) Pump(deadline);
     decoder_.cursorReportsWanted = 0;
@@ -256,6 +264,8 @@ class TerminalPlatform : public Platform {
       Decoded(bytes);
       return;
     }
+    // The caller's first telnet command answers the opening.
+    if (bytes.find('\xff') != std::string_view::npos && TelnetAnswered(timing_, NowMicros())) UseLinkTiming();
     std::string data, replies;
     DoorReceive(*door_, bytes, data, replies);
     if (!replies.empty()) Send(replies, true, false);
@@ -268,13 +278,20 @@ class TerminalPlatform : public Platform {
 
   void Decoded(std::string_view bytes) {
     std::vector<std::string> keys;
+    ExpireKeyBytes(decoder_, NowMicros(), keys);  // what ran out of time came before these bytes
     DecodeKeyBytes(decoder_, bytes, NowMicros(), keys);
     Queue(keys);
+    if (!decoder_.reports.empty() && ProbeAnswered(timing_, NowMicros())) UseLinkTiming();
+    if (decoder_.bellWanted) {
+      decoder_.bellWanted = false;
+      Send("\a");  // a character that cannot be typed here
+    }
     for (const std::string& report : decoder_.reports) {
       if (!answers_.deviceAttributes) {
         ReadAnswer(answers_, report);
         if (answers_.deviceAttributes && featuresKnown_ && TerminalIsTaken()) LateAnswers();
       } else if (report == kFenceAnswer) {
+        if (pacing_.fencesOut > 0 && RoundTripMeasured(timing_, NowMicros() - pacing_.fenceSentMicros)) UseLinkTiming();
         FenceAnswered(pacing_);
       }
     }
@@ -286,6 +303,9 @@ class TerminalPlatform : public Platform {
     SetRestoreBytes(Wire(RestoreBytes(screen_.features, answers_.userPalette, setting_.charset)));
     SetRestoreEnding(Wire(BelowPictureBytes(screen_.rows)));
   }
+
+  // The wait for a key's sequence cut by the link, as its round trip needs.
+  void UseLinkTiming() { decoder_.escapeTimeoutMicros = EscapeWaitMicros(timing_); }
 
   // What the answers allow, in force: fences, the set-up and what gives it back.
   void UseFeatures() {
@@ -486,6 +506,7 @@ class TerminalPlatform : public Platform {
   DoorWarning warning_ = DoorWarning::kNone;
   termios userModes_{};
   KeyDecoder decoder_;
+  LinkTiming timing_;
   TerminalScreen screen_;
   FramePacing pacing_;
   TerminalAnswers answers_;

@@ -22,6 +22,7 @@ volatile sig_atomic_t pendingStop = 0;
 volatile sig_atomic_t pendingContinue = 0;
 volatile sig_atomic_t pendingResize = 0;
 int wakePipe[2] = {-1, -1};
+volatile sig_atomic_t wakeWritten = 0;  // the pipe may hold bytes to drain
 
 int restoreModesFd = -1;
 termios restoreModes{};
@@ -72,6 +73,7 @@ void WriteBriefly(const char* bytes, size_t length, int64_t deadline) {
 
 void Wake() {
   const int savedErrno = errno;
+  wakeWritten = 1;
   const char byte = 1;
   [[maybe_unused]] const ssize_t ignored = write(wakePipe[1], &byte, 1);
   errno = savedErrno;
@@ -119,6 +121,9 @@ bool OpenWakePipe() { return wakePipe[0] >= 0 || pipe2(wakePipe, O_NONBLOCK | O_
 int WakeFd() { return wakePipe[0]; }
 
 void DrainWakePipe() {
+  // Most calls find nothing: no read then, which would fail.
+  if (wakeWritten == 0) return;
+  wakeWritten = 0;
   char drain[64];
   while (read(wakePipe[0], drain, sizeof drain) > 0) {
   }

@@ -33,6 +33,9 @@ std::string DirectColourRedraw(const TerminalScreen& shown, const Frame& frame, 
   // Every cell's colour is a palette index now: none shows what it will
   // after the palette changes, so every cell is drawn, from a known pen.
   screen.cells.fill(CellLook{});
+  // Looks worked out for the palette do not hold in direct colour.
+  screen.wantedKnown.fill(false);
+  screen.rowSettled.fill(false);
   std::string out = "\x1b[0m";
   screen.pen = CellLook{};
   screen.pen.blink = 0;
