@@ -6,14 +6,16 @@
 #              program, its manual page and the README under PREFIX
 # make uninstall [DESTDIR=]  - removes what the last make install put there
 # make package - the same set-up, then the Debian package build/kvr-app_*.deb
+# make serve - the same set-up, then the program alone, serving web browsers
+#              on http://127.0.0.1:8080/
 
 PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
-            dpkg-dev file groff-base man-db socat telnet
+            dpkg-dev file groff-base man-db socat telnet libboost-dev
 JOBS     := $(shell nproc 2>/dev/null || echo 2)
 PREFIX   ?= /usr/local
 DESTDIR  ?=
 
-.PHONY: run test bench load setup build build-asan clean install uninstall package
+.PHONY: run test bench load serve setup build build-asan clean install uninstall package
 
 setup:
 	@missing=""; \
@@ -46,6 +48,12 @@ test: build build-asan
 
 bench: build
 	./build/bench/kvr_bench
+	./build/bench/kvr_web_bench
+
+serve: setup
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKVR_BENCH=ON >/dev/null
+	cmake --build build -j $(JOBS) --target kvr-app
+	./build/kvr-app --serve 127.0.0.1:8080
 
 load: build
 	./build/bench/kvr_load_run

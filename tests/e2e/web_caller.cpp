@@ -131,6 +131,11 @@ struct WebCaller::Impl {
 WebCaller::WebCaller(int port, const WebCallerOptions& options) : impl_(std::make_unique<Impl>()) {
   beast::error_code ec;
   const std::string host = "127.0.0.1:" + std::to_string(port);
+  if (options.stalled) {
+    // A small window, so that what the server sends soon has nowhere to go.
+    impl_->ws.next_layer().open(tcp::v4(), ec);
+    impl_->ws.next_layer().set_option(net::socket_base::receive_buffer_size(4096), ec);
+  }
   impl_->ws.next_layer().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<uint16_t>(port)), ec);
   if (ec) return;
   websocket::permessage_deflate deflate;
