@@ -1,10 +1,13 @@
 // The load run: fifty applicants at once, each the built program in a
 // pseudo-terminal of its own, each completing a board application into one
-// shared directory. Forty use abbreviations of their own; ten share one, with
-// handles of their own so that the file left under that name can be traced
-// to one of them. Every file is checked against what the program's own
-// writer makes of the same answers, and what each program used (processor
-// time, peak memory) is printed as min / median / max.
+// shared inbox (--inbox), with one session log (--log). Forty use
+// abbreviations of their own; ten share one, with handles of their own so
+// that every file can be traced to its writer. Every file is checked
+// against what the program's own writer makes of the same answers, every
+// applicant's file must be there once, private, in a folder of its own,
+// and the log must hold one line per session naming that folder. What each
+// program used (processor time, peak memory) is printed as min / median /
+// max.
 #include <stdlib.h>
 #include <sys/resource.h>
 
@@ -12,7 +15,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <set>
 #include <memory>
 #include <regex>
 #include <string>
@@ -136,7 +141,10 @@ int main() {
     std::perror("kvr_load_run");
     return 2;
   }
-  const fs::path dir = pattern;
+  const fs::path top = pattern;
+  const fs::path dir = top / "inbox";
+  const fs::path logFile = top / "sessions.log";
+  fs::create_directory(dir);
   const std::vector<Applicant> applicants = Applicants();
 
   // Every program is started before any thread runs, so that no fork
@@ -145,7 +153,8 @@ int main() {
   const auto started = std::chrono::steady_clock::now();
   std::vector<std::unique_ptr<PtySession>> sessions;
   PtyOptions options;
-  options.workingDirectory = dir.string();
+  options.workingDirectory = top.string();
+  options.arguments = {"--inbox", dir.string(), "--log", logFile.string()};
   for (int i = 0; i < kSessions; ++i) sessions.push_back(std::make_unique<PtySession>(options));
   std::vector<SessionResult> results(kSessions);
   std::vector<std::thread> threads;
@@ -168,38 +177,61 @@ int main() {
     }
   }
 
-  // The directory: one file per abbreviation and nothing else.
-  std::map<std::string, std::vector<int>> byName;  // file name -> sessions that wrote it
-  for (int i = 0; i < kSessions; ++i) byName[StemOf(applicants[i].abbrev) + "-kvr.app"].push_back(i);
-  int leftOver = 0, unexpected = 0;
-  for (const std::string& name : FileNames(dir)) {
-    if (name.ends_with(".tmp")) {
-      ++leftOver;
-    } else if (!byName.contains(name)) {
+  // The inbox: one folder per session, each with one whole file, every
+  // applicant's file there exactly once.
+  std::vector<int> found(kSessions, 0);
+  int folders = 0, leftOver = 0, unexpected = 0, notPrivate = 0;
+  std::set<std::string> folderNames;
+  static const std::regex kFolderName(R"(\d{8}T\d{6}Z-\d{4})");
+  for (const std::string& folder : FileNames(dir)) {
+    ++folders;
+    folderNames.insert(folder);
+    if (!std::regex_match(folder, kFolderName) || !fs::is_directory(dir / folder)) {
       ++unexpected;
+      continue;
     }
+    if (fs::status(dir / folder).permissions() != fs::perms::owner_all) ++notPrivate;
+    for (const std::string& name : FileNames(dir / folder)) {
+      if (name.ends_with(".tmp")) {
+        ++leftOver;
+        continue;
+      }
+      const fs::path file = dir / folder / name;
+      if (fs::status(file).permissions() != (fs::perms::owner_read | fs::perms::owner_write)) ++notPrivate;
+      const std::string onDisk = ReadFile(file);
+      int matches = 0;
+      for (int i = 0; i < kSessions; ++i) {
+        if (StemOf(applicants[i].abbrev) + "-kvr.app" != name) continue;
+        if (WithDateLineOf(ExpectedFile(applicants[i]), onDisk) == onDisk) {
+          ++found[static_cast<size_t>(i)];
+          ++matches;
+        }
+      }
+      if (matches != 1) ++unexpected;
+    }
+  }
+  int present = 0, sharedPresent = 0;
+  for (int i = 0; i < kSessions; ++i) {
+    if (found[static_cast<size_t>(i)] != 1) continue;
+    ++present;
+    if (applicants[i].abbrev == kSharedAbbrev) ++sharedPresent;
   }
 
-  int exact = 0;
-  int present = 0;
-  std::string sharedFrom;
-  int sharedMatches = 0;
-  for (const auto& [name, writers] : byName) {
-    if (!fs::exists(dir / name)) continue;
-    ++present;
-    const std::string onDisk = ReadFile(dir / name);
-    int matches = 0;
-    for (int writer : writers) {
-      if (WithDateLineOf(ExpectedFile(applicants[writer]), onDisk) == onDisk) {
-        ++matches;
-        if (writers.size() > 1) sharedFrom = applicants[writer].handle;
-      }
+  // The log: one line per session, each naming a folder of the inbox.
+  int logLines = 0, logCompleted = 0;
+  std::set<std::string> logged;
+  std::ifstream log(logFile);
+  static const std::regex kLogLine(R"(\S+Z kvr-app\[\d+\] end=completed file="([^/"]+)/[a-z]{2}-kvr\.app")");
+  for (std::string line; std::getline(log, line);) {
+    ++logLines;
+    std::smatch match;
+    if (std::regex_match(line, match, kLogLine)) {
+      ++logCompleted;
+      logged.insert(match[1].str());
     }
-    if (matches == 1) ++exact;
-    if (writers.size() > 1) sharedMatches = matches;
   }
-  const int names = static_cast<int>(byName.size());
-  allWell = allWell && present == names && exact == names && leftOver == 0 && unexpected == 0 && sharedMatches == 1;
+  allWell = allWell && present == kSessions && folders == kSessions && leftOver == 0 && unexpected == 0 &&
+            notPrivate == 0 && logLines == kSessions && logCompleted == kSessions && logged == folderNames;
 
   std::vector<double> cpu, peak;
   for (const SessionResult& result : results) {
@@ -212,12 +244,13 @@ int main() {
 
   std::printf("Load run: %d sessions at once, each a board application into one directory\n", kSessions);
   std::printf("  %-34s %d of %d\n", "completed, exit status 0", completed, kSessions);
-  std::printf("  %-34s %d of %d byte-exact (date line by its form)\n", "files", exact, names);
+  std::printf("  %-34s %d of %d whole, byte-exact (date line by its form)\n", "applicants' files in the inbox",
+              present, kSessions);
   const std::string sharedName = StemOf(kSharedAbbrev) + "-kvr.app (" + std::to_string(kSharingOneName) + " writers)";
-  const std::string sharedVerdict = sharedMatches == 1 ? "one whole file, from " + sharedFrom : "NOT one writer's file";
-  std::printf("  %-34s %s (%d of %d match)\n", sharedName.c_str(), sharedVerdict.c_str(), sharedMatches,
-              kSharingOneName);
+  std::printf("  %-34s %d of %d kept\n", sharedName.c_str(), sharedPresent, kSharingOneName);
+  std::printf("  %-34s %d, %d not 0700/0600\n", "folders", folders, notPrivate);
   std::printf("  %-34s %d temporary, %d unexpected\n", "files left over", leftOver, unexpected);
+  std::printf("  %-34s %d lines, %d completed naming their folder\n", "session log", logLines, logCompleted);
   std::printf("  %-34s %.1f s\n", "wall time, all sessions", wallSeconds);
   std::printf("\n  %-22s %10s %10s %10s\n", "per session", "min", "median", "max");
   std::printf("  %-22s %10.0f %10.0f %10.0f\n", "processor time (ms)", cpuSpread.min, cpuSpread.median, cpuSpread.max);
@@ -226,9 +259,9 @@ int main() {
   std::printf("\n%s\n", allWell ? "All checks passed." : "CHECKS FAILED");
 
   if (allWell) {
-    fs::remove_all(dir);
+    fs::remove_all(top);
   } else {
-    std::printf("The directory is kept for a look: %s\n", dir.c_str());
+    std::printf("The directory is kept for a look: %s\n", top.c_str());
   }
   return allWell ? 0 : 1;
 }

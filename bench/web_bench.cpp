@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -77,6 +78,18 @@ std::string StemOfAbbrev(std::string stem) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return stem;
+}
+
+// The inbox's files by name: each application is in a folder of its own.
+std::map<std::string, std::filesystem::path> InboxFiles(const std::filesystem::path& inbox) {
+  std::map<std::string, std::filesystem::path> files;
+  for (const auto& folder : std::filesystem::directory_iterator(inbox)) {
+    if (!folder.is_directory()) continue;
+    for (const auto& file : std::filesystem::directory_iterator(folder.path())) {
+      files[file.path().filename().string()] = file.path();
+    }
+  }
+  return files;
 }
 
 struct Applicant {
@@ -168,7 +181,7 @@ int main() {
     const auto start = Clock::now();
     if (!Apply(caller, {"Lone Applicant", "LO"}, problem)) std::printf("lone session: %s\n", problem.c_str());
     lone = Seconds(Clock::now() - start);
-    std::filesystem::remove(dir.path / "lo-kvr.app");
+    for (const auto& [name, path] : InboxFiles(dir.path)) std::filesystem::remove_all(path.parent_path());
   }
   server.WaitForSessions(0, 5000);
 
@@ -198,10 +211,11 @@ int main() {
   for (std::thread& thread : threads) thread.join();
 
   int exact = 0, completed = 0;
+  const std::map<std::string, std::filesystem::path> inbox = InboxFiles(dir.path);
   for (int i = 0; i < kSessions; ++i) {
     if (times[i] > 0) ++completed;
-    const std::string name = StemOfAbbrev(applicants[i].abbrev) + "-kvr.app";
-    const std::string onDisk = ReadFile(dir.path / name);
+    const auto found = inbox.find(StemOfAbbrev(applicants[i].abbrev) + "-kvr.app");
+    const std::string onDisk = found == inbox.end() ? std::string() : ReadFile(found->second);
     const std::vector<wire::FileMessage> files = callers[i]->Files();
     if (!onDisk.empty() && WithDateLineOf(ExpectedBoardFile(applicants[i].handle, applicants[i].abbrev), onDisk) == onDisk &&
         files.size() == 1 && files[0].bytes == onDisk) {

@@ -25,9 +25,24 @@ std::string NotOneOf(std::string_view option, std::string_view choices, std::str
 }
 
 constexpr OptionRow kOptionRows[] = {
-    {"--output-dir", "DIR", "the application file's directory (default: the current one)",
+    {"--output-dir", "DIR", "the application file's directory (default: the current)",
      [](ProgramOptions& options, std::string_view value) {
        options.outputDirectory = value;
+       return std::string();
+     }},
+    {"--inbox", "DIR", "a new private folder under DIR for each application",
+     [](ProgramOptions& options, std::string_view value) {
+       options.inboxDirectory = value;
+       return std::string();
+     }},
+    {"--inbox-group", "GROUP", "let GROUP, one of yours, read the inbox",
+     [](ProgramOptions& options, std::string_view value) {
+       options.inboxGroup = value;
+       return std::string();
+     }},
+    {"--log", "FILE", "append each session's line to FILE, not to stderr",
+     [](ProgramOptions& options, std::string_view value) {
+       options.logFile = value;
        return std::string();
      }},
     {"--door", "FILE", "run as a BBS door for the caller a DOOR32.SYS file names",
@@ -126,6 +141,20 @@ std::string OptionWithValue(const OptionRow& row) {
   return text;
 }
 
+// Options that only mean something beside others.
+std::string CombinationError(const ProgramOptions& options) {
+  if (!options.inboxDirectory.empty() && !options.outputDirectory.empty()) {
+    return "options '--inbox' and '--output-dir' name two places; give one";
+  }
+  if (!options.serve.empty() && !options.terminal.doorFile.empty()) {
+    return "options '--serve' and '--door' cannot be used together";
+  }
+  const bool inbox = !options.inboxDirectory.empty() || !options.terminal.doorFile.empty() || !options.serve.empty();
+  if (!options.inboxGroup.empty() && !inbox) return "option '--inbox-group' needs '--inbox', '--door' or '--serve'";
+  if (!options.logFile.empty() && !inbox) return "option '--log' needs '--inbox', '--door' or '--serve'";
+  return std::string();
+}
+
 }  // namespace
 
 ParsedOptions ParseProgramOptions(std::span<const std::string_view> arguments) {
@@ -162,26 +191,23 @@ ParsedOptions ParseProgramOptions(std::span<const std::string_view> arguments) {
     parsed.error = row->apply(parsed.options, value);
     if (!parsed.error.empty()) return parsed;
   }
-  if (!parsed.options.serve.empty() && !parsed.options.terminal.doorFile.empty()) {
-    parsed.error = "options '--serve' and '--door' cannot be used together";
-  }
+  parsed.error = CombinationError(parsed.options);
   return parsed;
 }
 
 std::string UsageText() {
-  // The options that take a value, wrapped to fit 80 columns.
-  constexpr size_t kWidth = 79;
-  const std::string indent(15, ' ');
-  std::string text = "Usage: kvr-app";
+  // The options that take a value wrap under the first one, within 79 columns.
+  const std::string lead = "Usage: kvr-app";
+  std::string text = lead;
   size_t lineStart = 0;
   std::string answers;
   for (const OptionRow& row : kOptionRows) {
     if (!row.valueName.empty()) {
       const std::string item = " [" + OptionWithValue(row) + "]";
-      if (text.size() - lineStart + item.size() > kWidth) {
+      if (text.size() - lineStart + item.size() > 79) {
         text += "\n";
         lineStart = text.size();
-        text += indent.substr(1);
+        text += std::string(lead.size(), ' ');
       }
       text += item;
     } else {
@@ -243,6 +269,15 @@ std::string HelpText() {
       "  abbreviation in lower case: code page 437 text with CR LF line ends. It is\n"
       "  written under a temporary name beside it and renamed into place when\n"
       "  complete, so an earlier file of the name stays whole if writing fails.\n"
+      "\n"
+      "Inbox (--inbox, and always in a door):\n"
+      "  Each application goes into a new folder under the directory, named by the\n"
+      "  UTC time and a number (20261213T061502Z-0001/ab-kvr.app), so none replaces\n"
+      "  another and a listing sorts in arrival order. Folders are 0700 and files\n"
+      "  0600 (0750 and 0640, owned by the group, with --inbox-group) whatever the\n"
+      "  umask; a local run's file follows the umask. Each session writes one line\n"
+      "  to standard error or the --log file: the time, the board user's handle and\n"
+      "  node, how it ended and the folder written; never the form's answers.\n"
       "\n"
       "Exit status:\n"
       "  0   done, or a door's caller was told that an ANSI terminal is needed\n"

@@ -13,6 +13,9 @@ struct ProgramOptions {
   bool showHelp = false;
   bool showVersion = false;
   std::string outputDirectory;  // empty: the current directory
+  std::string inboxDirectory;   // --inbox; empty: none (a door's inbox is the output directory)
+  std::string inboxGroup;       // --inbox-group: a group name or number
+  std::string logFile;          // --log; empty: the session's line goes to standard error
   TerminalRequest terminal;     // --door, --charset, --colors
   std::string serve;            // --serve [ADDRESS:]PORT; empty: run in the terminal
   int maxSessions = 32;         // --max-sessions
@@ -27,8 +30,8 @@ struct ParsedOptions {
 // options only; a value follows as the next argument or after "=".
 ParsedOptions ParseProgramOptions(std::span<const std::string_view> arguments);
 
-// The usage, without a line end after its last line: the options
-// that take a value, then the ones that only answer.
+// The usage, without a line end after its last line: the options that
+// take a value (wrapped within 79 columns), then the ones that only answer.
 std::string UsageText();
 std::string HelpText();
 std::string VersionText();

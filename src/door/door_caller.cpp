@@ -56,6 +56,8 @@ bool OpenDoorCaller(const std::string& dropFile, DoorCaller& caller, std::string
   DoorCaller opened;
   opened.minutesLeft = info.minutesLeft;
   opened.ansi = info.emulation != kDoorEmulationAscii;
+  opened.handle = info.handle;
+  opened.node = info.nodeNumber;
   switch (info.commType) {
     case kDoorCommTelnet:
       if (!CheckSocket(dropFile, info.commHandle, error)) return false;

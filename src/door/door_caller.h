@@ -12,6 +12,8 @@ struct DoorCaller {
   bool telnet = false;
   int minutesLeft = 0;
   bool ansi = true;  // false: the caller's terminal shows plain ASCII only
+  std::string handle;  // the board user's handle, for the session log
+  int node = 0;        // the board's node number
 };
 
 // Reads the drop file and checks the descriptor it names. On a fault

@@ -50,9 +50,10 @@ DoorEnd DoorEnded(const DoorSession& session, int64_t nowMicros) {
   return DoorEnd::kNone;
 }
 
-std::string DoorEndLine(DoorEnd end, int row) {
+std::string DoorEndLine(DoorEnd end, int row, bool saved) {
   std::string line = "\x1b[" + std::to_string(row) + ";1H\x1b[0;1;37;40m\x1b[K";
-  line += end == DoorEnd::kTimeUp ? "Your time on the board is up. Goodbye!" : "No key for too long. Goodbye!";
+  line += end == DoorEnd::kTimeUp ? "Your time on the board is up." : "No key for too long.";
+  line += saved ? " Your application was saved. Goodbye!" : " The unfinished application was not saved.";
   line += "\x1b[0m";
   return line;
 }

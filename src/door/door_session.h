@@ -43,9 +43,10 @@ void DoorKeyPressed(DoorSession& session, int64_t nowMicros);
 // When the session ends if nothing changes.
 int64_t DoorDeadline(const DoorSession& session);
 DoorEnd DoorEnded(const DoorSession& session, int64_t nowMicros);
-// The line that tells the caller why the session ends, drawn on the given
-// row in the plain ANSI every caller's terminal reads.
-std::string DoorEndLine(DoorEnd end, int row);
+// The line that tells the caller why the session ends, and whether their
+// application was saved before, drawn on the given row in the plain ANSI
+// every caller's terminal reads.
+std::string DoorEndLine(DoorEnd end, int row, bool saved);
 
 // For tests only: a shorter idle limit for the sessions started from now on.
 void SetDoorIdleLimitMicros(int64_t micros);

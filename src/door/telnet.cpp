@@ -20,6 +20,7 @@ TelnetOption* ClientSide(TelnetState& state, uint8_t option) {
   switch (option) {
     case kBinary: return &state.binaryIn;
     case kSuppressGoAhead: return &state.sgaIn;
+    case kNaws: return &state.naws;
     default: return nullptr;
   }
 }
@@ -81,9 +82,33 @@ void Command(TelnetState& state, uint8_t byte, std::string& data) {
     state.receive = TelnetReceive::kOption;
   } else if (byte == kSb) {
     state.subnegotiationBytes = 0;
+    state.subData.clear();
     state.receive = TelnetReceive::kSub;
   }
   // Every other command (NOP, AYT, GA, a stray SE, ...) is dropped.
+}
+
+// The option byte, then the first bytes of its data; the rest of a long
+// one is counted, not kept.
+void SubnegotiationByte(TelnetState& state, uint8_t byte) {
+  if (state.subnegotiationBytes == 1) {
+    state.subOption = byte;
+  } else if (state.subData.size() < 8) {
+    state.subData += static_cast<char>(byte);
+  }
+}
+
+// NAWS: width and height, two bytes each, high byte first. A zero means
+// the client does not know; a report of another length is no report.
+void SubnegotiationEnd(TelnetState& state) {
+  if (state.subOption != kNaws || state.naws != TelnetOption::kYes || state.subnegotiationBytes != 5) return;
+  const auto at = [&state](size_t i) { return static_cast<uint8_t>(state.subData[i]); };
+  const int columns = at(0) << 8 | at(1);
+  const int rows = at(2) << 8 | at(3);
+  if (columns == 0 || rows == 0) return;
+  state.windowColumns = columns;
+  state.windowRows = rows;
+  state.windowChanged = true;
 }
 
 }  // namespace
@@ -97,7 +122,7 @@ std::string TelnetOpening(TelnetState& state) {
   } offers[] = {
       {&state.binaryOut, kWill, kBinary}, {&state.binaryIn, kDo, kBinary},
       {&state.echo, kWill, kEcho},        {&state.sgaOut, kWill, kSuppressGoAhead},
-      {&state.sgaIn, kDo, kSuppressGoAhead},
+      {&state.sgaIn, kDo, kSuppressGoAhead}, {&state.naws, kDo, kNaws},
   };
   for (const auto& offer : offers) {
     if (*offer.side != TelnetOption::kNo) continue;
@@ -132,14 +157,18 @@ void TelnetReceiveBytes(TelnetState& state, std::string_view bytes, std::string&
           // No end in sight: this is data after all.
           state.receive = TelnetReceive::kData;
           Data(state, byte, data);
+        } else {
+          SubnegotiationByte(state, byte);
         }
         break;
       case TelnetReceive::kSubCommand:
         if (byte == kSe) {
           state.receive = TelnetReceive::kData;
+          SubnegotiationEnd(state);
         } else if (byte == kIac) {
           state.receive = TelnetReceive::kSub;  // an 0xFF inside the option data
           ++state.subnegotiationBytes;
+          SubnegotiationByte(state, kIac);
         } else {
           // A command before IAC SE: the subnegotiation was cut short.
           Command(state, byte, data);

@@ -4,8 +4,9 @@
 // struct, so a read cut anywhere carries over to the next call.
 //
 // The server offers BINARY both ways (RFC 856), ECHO (RFC 857: it echoes,
-// so the client does not) and SUPPRESS-GO-AHEAD both ways (RFC 858), and
-// refuses every other option. Negotiation follows RFC 1143, so an answer
+// so the client does not) and SUPPRESS-GO-AHEAD both ways (RFC 858), asks
+// for the client's window size (NAWS, RFC 1073), and refuses every other
+// option. Negotiation follows RFC 1143, so an answer
 // goes out only when an option's state changes and no two ends can loop.
 #pragma once
 
@@ -29,6 +30,7 @@ inline constexpr uint8_t kSe = 240;
 inline constexpr uint8_t kBinary = 0;
 inline constexpr uint8_t kEcho = 1;
 inline constexpr uint8_t kSuppressGoAhead = 3;
+inline constexpr uint8_t kNaws = 31;
 }  // namespace telnet
 
 // Where one side of one option stands: off, on, or asked for and not yet
@@ -54,11 +56,20 @@ struct TelnetState {
   TelnetOption echo = TelnetOption::kNo;       // the server echoes
   TelnetOption sgaOut = TelnetOption::kNo;     // the server sends no go-aheads
   TelnetOption sgaIn = TelnetOption::kNo;      // the client sends no go-aheads
+  TelnetOption naws = TelnetOption::kNo;       // the client reports its window size
+
+  // The client's window as it last reported it; windowChanged is set by
+  // each report and cleared by whoever takes it.
+  int windowColumns = 0;
+  int windowRows = 0;
+  bool windowChanged = false;
 
   // The receiving side's place in the byte stream.
   TelnetReceive receive = TelnetReceive::kData;
   uint8_t verb = 0;              // WILL, WONT, DO or DONT awaiting its option
   size_t subnegotiationBytes = 0;
+  uint8_t subOption = 0;         // the option a subnegotiation is about
+  std::string subData;           // its first bytes, enough for a window size
   bool afterCr = false;          // the last data byte was CR
 };
 

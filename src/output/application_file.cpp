@@ -11,6 +11,8 @@
 #include <utility>
 
 #include "output/application_text.h"
+#include "output/file_failure.h"
+#include "output/inbox.h"
 #include "platform/cp437.h"
 #include "screen/text_console.h"
 
@@ -26,50 +28,11 @@ std::chrono::system_clock::time_point SystemClock() { return std::chrono::system
 WallClock wallClock = SystemClock;
 FileWriteCall fileWrite = ::write;
 
-constexpr int kDeviceIoError = 57;
-constexpr int kDiskFull = 61;
-constexpr int kBadFileName = 64;
-constexpr int kTooManyFiles = 67;
-constexpr int kDeviceUnavailable = 68;
-constexpr int kPermissionDenied = 70;
-constexpr int kPathFileAccessError = 75;
-
 // The bytes a file name may not hold, with "/" among them so that the name
 // never leads into another directory. The name already has its one full
 // stop, so the stem may have none.
 bool IsBadStemByte(char byte) {
   return static_cast<uint8_t>(byte) < 32 || std::string_view("\"+,:;<=>[]|*?/.").find(byte) != std::string_view::npos;
-}
-
-// The failure code for what a file operation reported.
-int FailureCodeFor(int error) {
-  switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case ETXTBSY:
-    case EBUSY:
-      return kPermissionDenied;
-    case EISDIR:
-      return kPathFileAccessError;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return kDiskFull;
-    case EMFILE:
-    case ENFILE:
-      return kTooManyFiles;
-    case ENOENT:  // the current directory is gone
-    case ENOTDIR:
-    case ESTALE:
-      return kDeviceUnavailable;
-    case ENAMETOOLONG:
-    case EILSEQ:
-    case EINVAL:
-      return kBadFileName;
-    default:
-      return kDeviceIoError;
-  }
 }
 
 // The new file is written under a temporary name beside the final one and
@@ -158,14 +121,19 @@ void WriteApplicationFile(const FormModel& model) {
   // The name on disk is the UTF-8 form of the code page 437 name, so that it
   // shows as the applicant typed it.
   const std::string name = Cp437ToUtf8(stem + "-kvr.app");
-  const std::string text = ApplicationFileText(model, stem, wallClock());
-  CheckExistingFile(file, name);
-  CreateTemporaryFile(file, name);
-  WriteAll(file, text);
-  if (fsync(file.fd) != 0) Abandon(file, FailureCodeFor(errno));
-  if (close(std::exchange(file.fd, -1)) != 0) Abandon(file, FailureCodeFor(errno));
-  if (rename(file.tempName.c_str(), name.c_str()) != 0) Abandon(file, FailureCodeFor(errno));
-  SyncCurrentDirectory();
+  const auto now = wallClock();
+  const std::string text = ApplicationFileText(model, stem, now);
+  if (InboxInUse()) {
+    WriteIntoInbox(name, text, now, fileWrite);
+  } else {
+    CheckExistingFile(file, name);
+    CreateTemporaryFile(file, name);
+    WriteAll(file, text);
+    if (fsync(file.fd) != 0) Abandon(file, FailureCodeFor(errno));
+    if (close(std::exchange(file.fd, -1)) != 0) Abandon(file, FailureCodeFor(errno));
+    if (rename(file.tempName.c_str(), name.c_str()) != 0) Abandon(file, FailureCodeFor(errno));
+    SyncCurrentDirectory();
+  }
   ActivePlatform().ApplicationWritten(name, text);
 }
 

@@ -49,6 +49,7 @@ void FlushOutput(TerminalLink& link) {
     const ssize_t written = link.socket ? send(link.writer, bytes, length, MSG_DONTWAIT | MSG_NOSIGNAL)
                                         : write(link.writer, bytes, link.blocking ? std::min<size_t>(length, 256) : length);
     if (written > 0) {
+      FollowSequence(link.written, std::string_view(bytes, static_cast<size_t>(written)));
       sent += static_cast<size_t>(written);
     } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
       break;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/sequence_end.h"
+
 struct TerminalLink {
   int input = 0;
   int output = 1;
@@ -19,6 +21,7 @@ struct TerminalLink {
   bool blocking = false;  // no non-blocking descriptor could be had
   std::string queued;     // taken by the program, not yet by the kernel
   bool gone = false;      // a write failed: nobody is reading any more
+  SequenceState written = SequenceState::kGround;  // where the bytes taken so far left the terminal's parser
 };
 
 // Sets up the link on the two descriptors.

@@ -381,7 +381,8 @@ std::string SmallTerminalNotice(TerminalScreen& screen) {
   out += "\x1b[?25l";
   screen.cursorShown = 0;
   const std::string text = "kvr-app needs a terminal of at least 80 x 24 characters; this one is " +
-                           std::to_string(screen.columns) + " x " + std::to_string(screen.rows) + ".";
+                           std::to_string(screen.columns) + " x " + std::to_string(screen.rows) + "." +
+                           (screen.escLeaves ? " Esc goes back to the board." : "");
   const size_t width = static_cast<size_t>(std::max(screen.columns, 1));
   std::string_view rest = text;
   for (int row = 1; row <= screen.rows && !rest.empty(); ++row) {

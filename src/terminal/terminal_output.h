@@ -62,6 +62,7 @@ struct TerminalScreen {
   // draws everything.
   bool drawn = false;
   bool noticeShown = false;  // the terminal is too small and says so
+  bool escLeaves = false;    // a door: the notice says Esc goes back to the board
   bool darkCleared = false;  // cleared at black and nothing drawn since
   std::array<CellLook, kScreenRows * kScreenColumns> cells{};
   CellLook pen;               // the SGR colours in force

@@ -17,6 +17,9 @@
 #include <vector>
 
 #include "door/door_session.h"
+#include "door/door_warning.h"
+#include "output/inbox.h"
+#include "output/session_log.h"
 #include "terminal/frame_pacing.h"
 #include "terminal/key_decoder.h"
 #include "terminal/terminal_link.h"
@@ -60,8 +63,10 @@ termios RawModes(const termios& modes) {
 }
 
 // What gives the terminal back, after whatever a cut-off frame left open.
-std::string RestoreBytes(const TerminalFeatures& features) {
-  std::string bytes(kCancel);
+// A code page 437 terminal shows CAN as a glyph: there the cut sequence is
+// finished instead (FinishCutSequence).
+std::string RestoreBytes(const TerminalFeatures& features, OutputCharset charset) {
+  std::string bytes(charset == OutputCharset::kCp437 ? "" : kCancel);
   bytes += TerminalResetBytes(features);
   return bytes;
 }
@@ -116,6 +121,7 @@ class TerminalPlatform : public Platform {
 
   [[noreturn]] void Exit(int status) override {
     GiveBack(true);
+    LogProgramExit(status);
     std::exit(status);
   }
 
@@ -128,7 +134,7 @@ class TerminalPlatform : public Platform {
       decoder_.eraseCharacter = erase != _POSIX_VDISABLE ? erase : 127;
     }
     SetTerminalToRestore(link_.input, terminal ? &userModes_ : nullptr, link_.writer, link_.socket);
-    SetRestoreBytes(Wire(RestoreBytes(screen_.features)));
+    SetRestoreBytes(Wire(RestoreBytes(screen_.features, setting_.charset)));
     MarkTerminalTaken();  // from here on every way out gives the terminal back
     if (terminal) {
       const termios raw = RawModes(userModes_);
@@ -157,13 +163,18 @@ class TerminalPlatform : public Platform {
     decoder_.cursorReportsWanted = 0;
 
     int rows = 25, columns = 80;
-    if (answers_.rows > 0) {
+    if (door_ && door_->telnetState.windowRows > 0) {
+      rows = door_->telnetState.windowRows;
+      columns = door_->telnetState.windowColumns;
+    } else if (answers_.rows > 0) {
       rows = answers_.rows;
       columns = answers_.columns;
     } else if (!door_) {
       TerminalSize(rows, columns);
     }
     screen_ = NewTerminalScreen(DecideFeatures(answers_, setting_), rows, columns);
+    screen_.escLeaves = door_.has_value();
+    if (door_) door_->telnetState.windowChanged = false;
     featuresKnown_ = true;
     UseFeatures();
   }
@@ -194,6 +205,7 @@ class TerminalPlatform : public Platform {
     };
     wakeBy(KeyDecoderDeadline(decoder_));
     if (door_) wakeBy(DoorDeadline(*door_));
+    if (door_) wakeBy(DoorWarningChange(*door_, now));
     if (frameHeld_) wakeBy(NextFrameChance(pacing_, heldSince_, OutputPending(link_)));
     if (pacing_.fencesOut > 0) wakeBy(pacing_.fenceSentMicros + kFenceGiveUpMicros + 1);
     timespec timeout{};
@@ -228,6 +240,7 @@ class TerminalPlatform : public Platform {
     Queue(expired);
     if (door_) {
       if (const DoorEnd end = DoorEnded(*door_, NowMicros()); end != DoorEnd::kNone) EndDoorSession(end);
+      ShowDoorWarning();
     }
     SendHeldFrame(NowMicros());
   }
@@ -242,6 +255,10 @@ class TerminalPlatform : public Platform {
     std::string data, replies;
     DoorReceive(*door_, bytes, data, replies);
     if (!replies.empty()) Send(replies, true, false);
+    if (door_->telnetState.windowChanged && featuresKnown_) {
+      door_->telnetState.windowChanged = false;
+      SizeChanged(door_->telnetState.windowRows, door_->telnetState.windowColumns);
+    }
     if (!data.empty()) Decoded(data);
   }
 
@@ -263,7 +280,7 @@ class TerminalPlatform : public Platform {
   // What the answers allow, in force: fences, the set-up and what gives it back.
   void UseFeatures() {
     pacing_.fences = answers_.statusReport;
-    SetRestoreBytes(Wire(RestoreBytes(screen_.features)));
+    SetRestoreBytes(Wire(RestoreBytes(screen_.features, setting_.charset)));
     Send(TerminalStartBytes(screen_.features));
   }
 
@@ -279,7 +296,12 @@ class TerminalPlatform : public Platform {
   }
 
   void Queue(std::vector<std::string>& keys) {
-    if (door_ && !keys.empty()) DoorKeyPressed(*door_, NowMicros());
+    if (door_ && !keys.empty()) {
+      DoorKeyPressed(*door_, NowMicros());
+      ShowDoorWarning();
+      // The size notice tells a door's caller that Esc takes them back.
+      if (Hidden() && std::find(keys.begin(), keys.end(), "\x1b") != keys.end()) Exit(0);
+    }
     for (std::string& key : keys) {
       keys_.push_back(std::move(key));
       ++keysArrived_;
@@ -298,7 +320,7 @@ class TerminalPlatform : public Platform {
     FlushOutput(link_);
     if (link_.gone) TerminalGone();
     if (!frameHeld_ || !MaySendFrame(pacing_, now, heldSince_, OutputPending(link_))) return;
-    std::string bytes = RenderFrame(screen_, latest_);
+    std::string bytes = RenderFrame(screen_, WithDoorWarning(latest_));
     frameHeld_ = false;
     if (bytes.empty()) return;
     if (pacing_.fences) bytes += kFenceQuestion;
@@ -321,6 +343,10 @@ class TerminalPlatform : public Platform {
   void Resized() {
     int rows = screen_.rows, columns = screen_.columns;
     TerminalSize(rows, columns);
+    SizeChanged(rows, columns);
+  }
+
+  void SizeChanged(int rows, int columns) {
     ResizeTerminalScreen(screen_, rows, columns);
     if (haveFrame_) Hold(NowMicros());
     SendHeldFrame(NowMicros());
@@ -343,7 +369,7 @@ class TerminalPlatform : public Platform {
       Send(RenderFrame(screen_, last), false);
       drain();
     }
-    link_.queued.clear();
+    FinishCutSequence();
     AwaitAnswers(normalEnd ? kAnswersOnTheWayOutMicros : kSignalDrainMicros);
     RestoreTerminal();
   }
@@ -366,6 +392,7 @@ class TerminalPlatform : public Platform {
 
   [[noreturn]] void EndBySignal(int signalNumber) {
     GiveBack(false);
+    LogEndSignal(signalNumber);
     DieBySignal(signalNumber);
   }
 
@@ -382,12 +409,12 @@ class TerminalPlatform : public Platform {
   // long: the caller is told on the last row, and then the program ends as
   // after a hangup, in the middle of whatever it was doing.
   [[noreturn]] void EndDoorSession(DoorEnd end) {
-    std::string bytes(kCancel);
-    bytes += DoorEndLine(end, std::min(screen_.rows, kScreenRows));
-    Send(bytes);
+    // The line follows whole frames in the queue: nothing is cut before it.
+    Send(DoorEndLine(end, std::min(screen_.rows, kScreenRows), !LastInboxPath().empty()));
     DrainOutput(link_, NowMicros() + kDoorEndDrainMicros, kStallMicros, -1, nullptr);
-    link_.queued.clear();
+    FinishCutSequence();
     RestoreTerminal();
+    LogSessionEnd(end == DoorEnd::kTimeUp ? SessionEnd::kTimeUp : SessionEnd::kIdle);
     DieBySignal(SIGHUP);
   }
 
@@ -397,6 +424,7 @@ class TerminalPlatform : public Platform {
     link_.gone = true;
     link_.queued.clear();
     RestoreTerminal();
+    LogSessionEnd(SessionEnd::kCarrierLost);
     DieBySignal(SIGHUP);
   }
 
@@ -408,11 +436,38 @@ class TerminalPlatform : public Platform {
     if (link_.gone && endWhenGone) TerminalGone();
   }
 
+  // The warning due on a door's caller's last row; a change redraws it.
+  void ShowDoorWarning() {
+    const DoorWarning due = DoorWarningDue(*door_, NowMicros());
+    if (due == warning_) return;
+    warning_ = due;
+    if (haveFrame_) Hold(NowMicros());
+  }
+
+  Frame WithDoorWarning(const Frame& frame) const {
+    if (warning_ == DoorWarning::kNone) return frame;
+    Frame shown = frame;
+    OverlayDoorWarning(shown, warning_, std::min(screen_.rows, kScreenRows));
+    return shown;
+  }
+
+  // Drops what the terminal has not taken, but where that cuts a sequence
+  // in code page 437, lets the rest of that one sequence go out first.
+  void FinishCutSequence() {
+    const size_t rest = setting_.charset == OutputCharset::kCp437 && !link_.gone
+                            ? SequenceRestLength(link_.written, link_.queued)
+                            : 0;
+    link_.queued.resize(rest);
+    if (rest > 0) DrainOutput(link_, NowMicros() + kSignalDrainMicros, kSignalDrainMicros, -1, nullptr);
+    link_.queued.clear();
+  }
+
   std::string Wire(const std::string& bytes) const { return door_ ? DoorWire(*door_, bytes) : bytes; }
 
   TerminalLink link_;
   TerminalSetting setting_;
   std::optional<DoorSession> door_;  // a BBS caller's session
+  DoorWarning warning_ = DoorWarning::kNone;
   termios userModes_{};
   KeyDecoder decoder_;
   TerminalScreen screen_;

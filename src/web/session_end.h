@@ -1,8 +1,6 @@
-// How a browser session ended, as its process's exit status: the server
-// reads it when it reaps the process and names it in the session's log line.
+// How a browser session ended, as its process's exit status (its log line
+// says it in words).
 #pragma once
-
-#include <string>
 
 // The program's own failure statuses (57 Device I/O error ... 75) pass
 // through as they are; these are the session's own.
@@ -14,6 +12,3 @@ inline constexpr int kSessionServerStopping = 93;
 inline constexpr int kSessionConnectionLost = 94;
 inline constexpr int kSessionBadMessage = 95;
 inline constexpr int kSessionHandshakeFailed = 96;
-
-// A few words for the log: "completed", "idle limit", "failed: Disk full"...
-std::string SessionEndWords(int exitStatus);

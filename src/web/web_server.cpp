@@ -1,6 +1,7 @@
 #include "web/web_server.h"
 
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,7 +26,6 @@
 #include <string>
 
 #include "web/page_assets.h"
-#include "web/session_end.h"
 
 namespace {
 
@@ -93,7 +93,6 @@ bool FromOwnPage(const UpgradeRequest& request) {
 }
 
 struct RunningSession {
-  int number = 0;
   std::time_t started = 0;
 };
 
@@ -127,7 +126,6 @@ struct Server {
   net::steady_timer stopTimer;
   std::map<pid_t, RunningSession> sessions;
   int openRequests = 0;
-  int sessionsStarted = 0;
   bool stopping = false;
 
   bool Busy() const { return static_cast<int>(sessions.size()) >= setting.maxSessions; }
@@ -155,21 +153,21 @@ struct Server {
     });
   }
 
+  // A session's own line tells how it ended; this one only says when its
+  // process died without getting to write it.
   void Reap() {
     int status = 0;
     pid_t pid;
     while ((pid = waitpid(-1, &status, WNOHANG)) > 0) {
       const auto found = sessions.find(pid);
       if (found == sessions.end()) continue;
-      std::string how;
-      if (WIFEXITED(status)) {
-        how = SessionEndWords(WEXITSTATUS(status));
+      if (WIFSIGNALED(status) && !(stopping && WTERMSIG(status) == SIGKILL)) {
+        LogLine("session " + std::to_string(pid) + " started " + UtcTime(found->second.started) +
+                " died by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")");
       } else if (WIFSIGNALED(status)) {
-        how = "the session's process died by signal " + std::to_string(WTERMSIG(status)) + " (" +
-              strsignal(WTERMSIG(status)) + ")";
+        LogLine("session " + std::to_string(pid) + " started " + UtcTime(found->second.started) +
+                " was killed: it did not end in time");
       }
-      LogLine("session " + std::to_string(found->second.number) + " from " + UtcTime(found->second.started) + " to " +
-              UtcTime(std::time(nullptr)) + ": " + how);
       sessions.erase(found);
     }
     if (stopping && sessions.empty()) ioc.stop();
@@ -207,23 +205,31 @@ struct Server {
       LogLine(std::string("cannot start a session: ") + std::strerror(errno));
       return;
     }
-    sessions[pid] = RunningSession{++sessionsStarted, std::time(nullptr)};
+    sessions[pid] = RunningSession{std::time(nullptr)};
   }
 
-  // In the new process: only the connection and the standard descriptors
-  // stay open; the end signals stay blocked for the session to take.
+  // In the new process: only the connection, the session log and the
+  // standard descriptors stay open; the end signals stay blocked for the
+  // session to take.
   [[noreturn]] void RunSessionProcess(int fd, const UpgradeRequest& request) {
     constexpr int kSessionFd = 3;
-    if (fd != kSessionFd) {
-      dup2(fd, kSessionFd);
+    constexpr int kLogFd = 4;
+    WebSessionSetting session{setting.limits, setting.inbox, setting.log};
+    // Out of the way first, so that neither lands on the other's number.
+    const int movedFd = fcntl(fd, F_DUPFD_CLOEXEC, 10);
+    const int movedLog = session.log.fd > 2 ? fcntl(session.log.fd, F_DUPFD_CLOEXEC, 10) : -1;
+    dup2(movedFd, kSessionFd);
+    if (movedLog >= 0) {
+      dup2(movedLog, kLogFd);
+      session.log.fd = kLogFd;
     }
-    close_range(kSessionFd + 1, ~0U, 0);
+    close_range(movedLog >= 0 ? kLogFd + 1 : kSessionFd + 1, ~0U, 0);
     sigset_t child;
     sigemptyset(&child);
     sigaddset(&child, SIGCHLD);
     sigprocmask(SIG_UNBLOCK, &child, nullptr);
     const UpgradeRequest copy = request;
-    RunWebSession(kSessionFd, copy, setting.limits);
+    RunWebSession(kSessionFd, copy, session);
   }
 };
 

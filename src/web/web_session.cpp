@@ -41,9 +41,24 @@ constexpr size_t kMaxWaitingKeys = 4096;
 constexpr auto kWebSocketIdle = std::chrono::seconds(60);
 constexpr auto kHandshakeLimit = std::chrono::seconds(10);
 
-// The session's process ends without running the destructors of what it
-// inherited from the server.
+// How each of the session's ends shows in the session log.
+SessionEnd LoggedEnd(int status) {
+  switch (status) {
+    case kSessionCompleted: return SessionEnd::kCompleted;
+    case kSessionAborted: return SessionEnd::kAborted;
+    case kSessionIdle: return SessionEnd::kIdle;
+    case kSessionTimeUp: return SessionEnd::kTimeUp;
+    case kSessionServerStopping: return SessionEnd::kServerStopping;
+    case kSessionConnectionLost:
+    case kSessionHandshakeFailed: return SessionEnd::kCarrierLost;
+    default: return SessionEnd::kFailed;
+  }
+}
+
+// The session's line, then the process ends without running the
+// destructors of what it inherited from the server.
 [[noreturn]] void EndProcess(int status) {
+  LogSessionEnd(LoggedEnd(status));
   std::fflush(nullptr);
   _exit(status);
 }
@@ -278,8 +293,11 @@ class WebPlatform : public Platform {
 
 }  // namespace
 
-void RunWebSession(int socketFd, const UpgradeRequest& request, const WebSessionLimits& limits) {
+void RunWebSession(int socketFd, const UpgradeRequest& request, const WebSessionSetting& setting) {
   signal(SIGPIPE, SIG_IGN);
+  UseInbox(setting.inbox);
+  UseSessionLog(setting.log);
+  const WebSessionLimits& limits = setting.limits;
   // The platform lives until the process ends; nothing tears it down.
   auto* platform = new WebPlatform(socketFd, limits);
   SetActivePlatform(platform);

@@ -9,6 +9,9 @@
 #include <boost/beast/http/message.hpp>
 #include <cstdint>
 
+#include "output/inbox.h"
+#include "output/session_log.h"
+
 using UpgradeRequest = boost::beast::http::request<boost::beast::http::empty_body>;
 
 struct WebSessionLimits {
@@ -16,7 +19,13 @@ struct WebSessionLimits {
   int64_t sessionMicros = 60 * 60 * 1000000LL;
 };
 
+struct WebSessionSetting {
+  WebSessionLimits limits;
+  InboxSetting inbox;     // where the application goes
+  SessionLogSetting log;  // where the session's line goes
+};
+
 // socketFd is the connection, request its upgrade request as the server
 // read it. SIGTERM, SIGINT and SIGHUP must be blocked: the session takes
 // them through a descriptor of its own and ends saying the server stops.
-[[noreturn]] void RunWebSession(int socketFd, const UpgradeRequest& request, const WebSessionLimits& limits);
+[[noreturn]] void RunWebSession(int socketFd, const UpgradeRequest& request, const WebSessionSetting& setting);

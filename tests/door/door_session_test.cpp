@@ -37,9 +37,14 @@ TEST(DoorClock, TheMinutesAndTheIdleLimitEndTheSession) {
 }
 
 TEST(DoorClock, TheEndIsSaidOnTheGivenRowInPlainAnsi) {
-  EXPECT_EQ(DoorEndLine(DoorEnd::kTimeUp, 25),
-            "\x1b[25;1H\x1b[0;1;37;40m\x1b[KYour time on the board is up. Goodbye!\x1b[0m");
-  EXPECT_EQ(DoorEndLine(DoorEnd::kIdle, 24).substr(0, 7), "\x1b[24;1H");
+  EXPECT_EQ(DoorEndLine(DoorEnd::kTimeUp, 25, false),
+            "\x1b[25;1H\x1b[0;1;37;40m\x1b[KYour time on the board is up. The unfinished application was not "
+            "saved.\x1b[0m");
+  EXPECT_EQ(DoorEndLine(DoorEnd::kIdle, 24, false),
+            "\x1b[24;1H\x1b[0;1;37;40m\x1b[KNo key for too long. The unfinished application was not saved.\x1b[0m");
+  // On the closing screens the file is already written.
+  EXPECT_EQ(DoorEndLine(DoorEnd::kIdle, 25, true),
+            "\x1b[25;1H\x1b[0;1;37;40m\x1b[KNo key for too long. Your application was saved. Goodbye!\x1b[0m");
 }
 
 // What the key decoder makes of a caller's bytes after the door's telnet.
@@ -69,10 +74,10 @@ DoorInput Decode(const std::vector<std::string_view>& pieces) {
 // the stream is cut, the keys and the replies are the same.
 TEST(DoorInput, CommandsNeverBecomeKeysWhereverTheStreamIsCut) {
   const std::string stream = B({kIac, kDo, kBinary, 0x1b, '[', kIac, kNop, 'B', 'a', kIac, kSb, 24, 0, 'v', 't',
-                                kIac, kSe, 0x84, kIac, kIac, kIac, kDo, 99, '\r', 0, 'b', kIac, kWill, 31, '\r',
+                                kIac, kSe, 0x84, kIac, kIac, kIac, kDo, 99, '\r', 0, 'b', kIac, kWill, 35, '\r',
                                 '\n', kIac, kSb, 31, 0, 80, 0, 25, kIac, kSe});
   const std::vector<std::string> keys = {std::string("\0P", 2), "a", "\x84", "\xff", "\r", "b", "\r"};
-  const std::string replies = B({kIac, kWont, 99, kIac, kDont, 31});
+  const std::string replies = B({kIac, kWont, 99, kIac, kDont, 35});
 
   const DoorInput whole = Decode({stream});
   EXPECT_EQ(whole.keys, keys);

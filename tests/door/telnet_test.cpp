@@ -33,10 +33,11 @@ const Agreed kNothing{O::kNo, O::kNo, O::kNo, O::kNo, O::kNo};
 const Agreed kOffered{O::kAsked, O::kAsked, O::kAsked, O::kAsked, O::kAsked};
 const Agreed kAll{O::kYes, O::kYes, O::kYes, O::kYes, O::kYes};
 
-TEST(Telnet, OpeningOffersBinaryEchoAndSuppressGoAhead) {
+TEST(Telnet, OpeningOffersBinaryEchoAndSuppressGoAheadAndAsksTheWindowSize) {
   TelnetState state;
   EXPECT_EQ(TelnetOpening(state), B({kIac, kWill, kBinary, kIac, kDo, kBinary, kIac, kWill, kEcho, kIac, kWill,
-                                     kSuppressGoAhead, kIac, kDo, kSuppressGoAhead}));
+                                     kSuppressGoAhead, kIac, kDo, kSuppressGoAhead, kIac, kDo, kNaws}));
+  EXPECT_EQ(state.naws, O::kAsked);
   EXPECT_EQ(AgreedOf(state), kOffered);
   EXPECT_EQ(TelnetOpening(state), "") << "offers go out once";
 }
@@ -137,8 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                     B({kIac, kWill, kEcho, kIac, kDo, kBinary}),
                     Agreed{O::kNo, O::kYes, O::kYes, O::kNo, O::kNo}},
         ReceiveCase{"OtherOptionsRefusedPolitely", true,
-                    B({kIac, kDo, 24, kIac, kWill, 31, kIac, kWill, kEcho, kIac, kDo, 24}), "",
-                    B({kIac, kWont, 24, kIac, kDont, 31, kIac, kDont, kEcho, kIac, kWont, 24}), kOffered},
+                    B({kIac, kDo, 24, kIac, kWill, 35, kIac, kWill, kEcho, kIac, kDo, 24}), "",
+                    B({kIac, kWont, 24, kIac, kDont, 35, kIac, kDont, kEcho, kIac, kWont, 24}), kOffered},
         ReceiveCase{"RefusalsOfWhatIsOffNeedNoAnswer", false, B({kIac, kDont, 24, kIac, kWont, kEcho, kIac, kDont, kEcho}),
                     "", "", kNothing},
         ReceiveCase{"TurnedOffAndOnAgainAnsweredOnce", true,
@@ -166,6 +167,52 @@ TEST(Telnet, TwoEndsAnsweringEachOtherFallSilent) {
   // Each asked for the other's echo and each refused it.
   EXPECT_EQ(AgreedOf(a), (Agreed{O::kYes, O::kYes, O::kNo, O::kYes, O::kYes}));
 }
+
+// The client's window size (NAWS): taken from a whole report once the
+// client agreed to send them, 0xFF escaped as IAC IAC, read however the
+// stream is cut; anything else is no report.
+struct WindowCase {
+  const char* name;
+  std::string input;  // after the opening
+  int columns;        // 0: no report taken
+  int rows;
+};
+
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+
+class TelnetWindowSize : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(TelnetWindowSize, IsTakenFromAWholeReport) {
+  const WindowCase& c = GetParam();
+  const std::string_view input = c.input;
+  for (size_t cut = 0; cut < input.size(); ++cut) {
+    TelnetState state = Start(true);
+    std::string data, replies;
+    TelnetReceiveBytes(state, input.substr(0, cut), data, replies);
+    TelnetReceiveBytes(state, input.substr(cut), data, replies);
+    EXPECT_EQ(data, "x") << "cut at " << cut;
+    EXPECT_EQ(state.windowChanged, c.columns != 0) << "cut at " << cut;
+    EXPECT_EQ(state.windowColumns, c.columns) << "cut at " << cut;
+    EXPECT_EQ(state.windowRows, c.rows) << "cut at " << cut;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, TelnetWindowSize,
+    ::testing::Values(
+        WindowCase{"EightyByTwentyFive", B({kIac, kWill, kNaws, kIac, kSb, kNaws, 0, 80, 0, 25, kIac, kSe, 'x'}), 80,
+                   25},
+        WindowCase{"TheLastReportCounts",
+                   B({kIac, kWill, kNaws, kIac, kSb, kNaws, 0, 80, 0, 23, kIac, kSe, kIac, kSb, kNaws, 1, 44, 0, 50,
+                      kIac, kSe, 'x'}),
+                   300, 50},
+        WindowCase{"AnFFByteEscaped",
+                   B({kIac, kWill, kNaws, kIac, kSb, kNaws, 0, kIac, kIac, 0, 25, kIac, kSe, 'x'}), 255, 25},
+        WindowCase{"NotAgreed", B({kIac, kWont, kNaws, kIac, kSb, kNaws, 0, 80, 0, 25, kIac, kSe, 'x'}), 0, 0},
+        WindowCase{"TooShort", B({kIac, kWill, kNaws, kIac, kSb, kNaws, 0, 80, 0, kIac, kSe, 'x'}), 0, 0},
+        WindowCase{"TooLong", B({kIac, kWill, kNaws, kIac, kSb, kNaws, 0, 80, 0, 25, 0, kIac, kSe, 'x'}), 0, 0},
+        WindowCase{"ZeroIsUnknown", B({kIac, kWill, kNaws, kIac, kSb, kNaws, 0, 0, 0, 25, kIac, kSe, 'x'}), 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct SendCase {
   const char* name;

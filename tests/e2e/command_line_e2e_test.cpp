@@ -37,8 +37,8 @@ TEST_P(CommandLine, AnswersWithoutATerminal) {
   EXPECT_TRUE(std::regex_match(run.errors, std::regex(c.errors))) << run.errors;
 }
 
-const std::string kUsageFirstLine = "Usage: kvr-app \\[--output-dir DIR\\][^\n]*\n( {15}\\[[^\n]*\n)*";
-const std::string kUsage = kUsageFirstLine + " {7}kvr-app --help \\| --version\n";
+const std::string kUsageFirstLine = "Usage: kvr-app \\[--output-dir DIR\\][^\n]*\n";
+const std::string kUsage = kUsageFirstLine + "(?: {14}[^\n]*\n)*" + " {7}kvr-app --help \\| --version\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLine,

@@ -27,6 +27,9 @@ namespace fs = std::filesystem;
 
 constexpr int kLongWaitMs = 20000;
 
+const std::string kTimeWarning = "Two minutes or less left on the board. An unfinished application is not saved.";
+const std::string kIdleWarning = "No key for a while: press a key within a minute, or the call ends.";
+
 std::string Padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
 
 std::string B(std::initializer_list<int> bytes) {
@@ -81,12 +84,25 @@ TEST(TelnetDoor, ACallerCompletesABoardApplicationThenDropsCarrierOnTheClosingSc
   std::string offending;
   EXPECT_TRUE(OnlyPlainAnsiColours(peer.Data(), offending)) << offending;
 
-  // The file was written before the closing screens: a lost carrier now
-  // leaves it complete, and nothing beside it.
+  // The file was written before the closing screens, into a folder of its
+  // own: a lost carrier now leaves it complete, and nothing beside it.
   peer.Reset();
   ExpectHungUp(*node.door);
-  EXPECT_EQ(FileNames(node.workDirectory.path), std::vector<std::string>{"tb-kvr.app"});
-  const std::string text = ReadFile(node.workDirectory.path / "tb-kvr.app");
+  const std::vector<std::string> folders = FileNames(node.workDirectory.path);
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_TRUE(std::regex_match(folders[0], std::regex(R"(\d{8}T\d{6}Z-0001)"))) << folders[0];
+  const fs::path folder = node.workDirectory.path / folders[0];
+  EXPECT_EQ(FileNames(folder), std::vector<std::string>{"tb-kvr.app"});
+  EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(folder / "tb-kvr.app").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  // The session's line names the board user from the drop file and the
+  // folder, and holds no answer from the form.
+  const std::string log = node.door->ErrorOutput();
+  EXPECT_TRUE(std::regex_search(log, std::regex("\\S+Z kvr-app\\[\\d+\\] node=\"1\" handle=\"Tess\" "
+                                                "end=carrier-lost file=\"" + folders[0] + "/tb-kvr.app\"\n")))
+      << log;
+  EXPECT_EQ(log.find("Zed"), std::string::npos) << log;
+  const std::string text = ReadFile(folder / "tb-kvr.app");
   EXPECT_NE(text.find("\r\n      Your handle: Zed N\x84si\r\n"), std::string::npos);
   EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
   size_t lines = 0;
@@ -133,7 +149,7 @@ TEST(TelnetDoor, CommandsCutAtEveryByteNeverBecomeKeys) {
   peer.Settle();
 
   const std::string stream = "A" + B({255, 241}) + "B" + B({255, 250, 24, 0}) + "xterm" + B({255, 240}) + "C" +
-                             B({255, 253, 99, 255, 251, 31, 255, 255}) + "D" +
+                             B({255, 253, 99, 255, 251, 35, 255, 255}) + "D" +
                              B({255, 250, 31, 0, 80, 0, 25, 255, 240});
   for (const char byte : stream) {
     peer.SendRaw(std::string_view(&byte, 1));
@@ -141,7 +157,7 @@ TEST(TelnetDoor, CommandsCutAtEveryByteNeverBecomeKeys) {
   }
   ASSERT_TRUE(peer.WaitFor([&] { return peer.Row(10).find("[ABCD.") != std::string::npos; })) << peer.Screen();
   EXPECT_NE(peer.Wire().find(B({255, 252, 99})), std::string::npos) << "DO 99 is refused";
-  EXPECT_NE(peer.Wire().find(B({255, 254, 31})), std::string::npos) << "WILL 31 is refused";
+  EXPECT_NE(peer.Wire().find(B({255, 254, 35})), std::string::npos) << "WILL 35 is refused";
 
   // Enter as CR NUL and as CR LF: one field on each time.
   peer.SendRaw(std::string("\r\0", 2));
@@ -203,20 +219,83 @@ TEST(TelnetDoor, TheBoardsMinutesRunOut) {
   peer.Send(ptykeys::kEnter);
   ASSERT_TRUE(peer.WaitForText("SysOp General Info", kLongWaitMs)) << peer.Screen();
   peer.Send("Tal\rTB");
-  ASSERT_TRUE(peer.WaitForText("Your time on the board is up. Goodbye!", 90000)) << peer.Screen();
-  EXPECT_EQ(peer.Row(25).substr(0, 38), "Your time on the board is up. Goodbye!");
+  // Less than two minutes from the start: the warning is there at once,
+  // on row 25 only.
+  ASSERT_TRUE(peer.WaitForText(kTimeWarning)) << peer.Screen();
+  EXPECT_EQ(peer.Row(25), Padded(kTimeWarning));
+  EXPECT_TRUE(peer.WaitFor([&] { return peer.Row(11).find("[TB]") != std::string::npos; })) << peer.Screen();
+  EXPECT_EQ(peer.Row(25), Padded(kTimeWarning));
+  const std::string endLine = "Your time on the board is up. The unfinished application was not saved.";
+  ASSERT_TRUE(peer.WaitForText(endLine, 90000)) << peer.Screen();
+  EXPECT_EQ(peer.Row(25), Padded(endLine));
   ExpectHungUp(*node.door);
   EXPECT_EQ(FileNames(node.workDirectory.path), std::vector<std::string>{});
+  EXPECT_EQ(peer.Data().find('\x18'), std::string::npos) << "no CAN for a code page 437 caller";
+  EXPECT_NE(node.door->ErrorOutput().find("\" end=time-up file=-\n"), std::string::npos) << node.door->ErrorOutput();
 }
 
-// The test build of the program lets a caller be idle for two seconds.
-TEST(TelnetDoor, AnIdleCallerIsLetGo) {
+// The test build of the program lets a caller be idle for four seconds and
+// warns two seconds before. A key clears the warning and the screen under
+// it is as it was; left alone again, the caller is let go.
+TEST(TelnetDoor, AnIdleCallerIsWarnedThenLetGo) {
   TelnetNode node({}, KVR_SHORT_IDLE_APP);
   TelnetPeer peer;
   ASSERT_TRUE(peer.Connect(node.door->Port())) << node.door->ErrorOutput();
-  ASSERT_TRUE(peer.WaitForText("No key for too long. Goodbye!", kLongWaitMs)) << peer.Screen();
+  ASSERT_TRUE(peer.WaitForText("board application", kLongWaitMs)) << peer.Screen();
+  peer.Settle();
+  const std::string row24 = peer.Row(24), row25 = peer.Row(25);
+  ASSERT_TRUE(peer.WaitForText(kIdleWarning, kLongWaitMs)) << peer.Screen();
+  EXPECT_EQ(peer.Row(25), Padded(kIdleWarning));
+  EXPECT_EQ(peer.Row(24), row24);
+  peer.Send("x");  // no key of the menu's
+  ASSERT_TRUE(peer.WaitFor([&] { return peer.Row(25) == row25; })) << peer.Screen();
+
+  const std::string endLine = "No key for too long. The unfinished application was not saved.";
+  ASSERT_TRUE(peer.WaitForText(endLine, kLongWaitMs)) << peer.Screen();
+  EXPECT_EQ(peer.Row(25), Padded(endLine));
   ExpectHungUp(*node.door);
   EXPECT_EQ(FileNames(node.workDirectory.path), std::vector<std::string>{});
+  EXPECT_NE(node.door->ErrorOutput().find("\" end=idle file=-\n"), std::string::npos) << node.door->ErrorOutput();
+}
+
+// A caller at 80 x 23 sees the size notice, which says how to leave, and
+// Esc takes them back to the board.
+TEST(TelnetDoor, ACallerTooSmallLeavesWithEsc) {
+  TelnetNode node;
+  TelnetPeerOptions options;
+  options.rows = 23;
+  options.naws = true;
+  TelnetPeer peer(options);
+  ASSERT_TRUE(peer.Connect(node.door->Port())) << node.door->ErrorOutput();
+  ASSERT_TRUE(peer.WaitForText("this one is 80 x 23.", kLongWaitMs) && peer.WaitForText("Esc goes back to the board.")) << peer.Screen();
+  EXPECT_TRUE(peer.Agreement().clientNaws);
+  peer.Send(ptykeys::kEsc);
+  const auto end = node.door->WaitExit(kLongWaitMs);
+  ASSERT_TRUE(end.has_value()) << peer.Screen();
+  EXPECT_TRUE(end->exited);
+  EXPECT_EQ(end->status, 0);
+  EXPECT_EQ(peer.Data().find('\x18'), std::string::npos) << "no CAN for a code page 437 caller";
+  EXPECT_NE(node.door->ErrorOutput().find("\" end=aborted file=-\n"), std::string::npos) << node.door->ErrorOutput();
+}
+
+// The caller's window grows to 80 x 25: NAWS tells the door, and the
+// screen comes back whole, keys typed meanwhile acting then.
+TEST(TelnetDoor, AWindowSizeReportBringsTheScreenBack) {
+  TelnetNode node;
+  TelnetPeerOptions options;
+  options.rows = 23;
+  options.naws = true;
+  TelnetPeer peer(options);
+  ASSERT_TRUE(peer.Connect(node.door->Port())) << node.door->ErrorOutput();
+  ASSERT_TRUE(peer.WaitForText("this one is 80 x 23.", kLongWaitMs)) << peer.Screen();
+  peer.Settle();
+  peer.Resize(25, 80);
+  ASSERT_TRUE(peer.WaitForText("board application", kLongWaitMs)) << peer.Screen();
+  peer.Settle();
+  EXPECT_EQ(peer.Screen().find("Esc goes back"), std::string::npos) << peer.Screen();
+  peer.Send(ptykeys::kDown);
+  peer.Send(ptykeys::kEnter);
+  EXPECT_TRUE(peer.WaitForText("SysOp General Info", kLongWaitMs)) << peer.Screen();
 }
 
 // Comm type 0 on a socket that is standard input and output: the board
@@ -298,6 +377,9 @@ TEST_P(DoorCommandLine, EndsBeforeTheCallerSeesAnything) {
 }
 
 const std::string kAnsiNeeded = "KVR-APP needs an ANSI terminal: turn ANSI on and call again.\r\n";
+const std::string kUsage = "Usage: [^\n]*\n(?: {15}[^\n]*\n)* {7}kvr-app [^\n]*\n";
+// The session's line: the caller was told and left.
+const std::string kAbortedLine = "\\S+Z kvr-app\\[\\d+\\] node=\"1\" handle=\"H\" end=aborted file=-\n";
 
 INSTANTIATE_TEST_SUITE_P(
     DropFiles, DoorCommandLine,
@@ -321,15 +403,15 @@ INSTANTIATE_TEST_SUITE_P(
                         "kvr-app: FILE line 2 \\(comm handle\\): descriptor 0 is not open for reading and "
                         "writing; serial needs the caller's line\n"},
         DoorCommandCase{"BadCharsetBeforeTheDropFile", nullptr, {"--charset", "latin1"}, {}, 2, "",
-                        "kvr-app: option '--charset' takes utf-8 or cp437, not 'latin1'\nUsage: [^\n]*\n( {15}[^\n]*\n)*[^\n]*\n"},
+                        "kvr-app: option '--charset' takes utf-8 or cp437, not 'latin1'\n" + kUsage},
         DoorCommandCase{"BadColors", nullptr, {"--colors=8"}, {}, 2, "",
-                        "kvr-app: option '--colors' takes 16, 256 or 24bit, not '8'\nUsage: [^\n]*\n( {15}[^\n]*\n)*[^\n]*\n"},
+                        "kvr-app: option '--colors' takes 16, 256 or 24bit, not '8'\n" + kUsage},
         DoorCommandCase{"AsciiCallerOnStandardOutput",
-                        "0\r\n0\r\n38400\r\nB\r\n7\r\nR\r\nH\r\n30\r\n60\r\n0\r\n1\r\n", {}, {}, 0, kAnsiNeeded, ""},
+                        "0\r\n0\r\n38400\r\nB\r\n7\r\nR\r\nH\r\n30\r\n60\r\n0\r\n1\r\n", {}, {}, 0, kAnsiNeeded, kAbortedLine},
         // The sysop's locale is no matter of the caller's terminal.
         DoorCommandCase{"EightBitLocaleIsNotRead",
                         "0\r\n0\r\n38400\r\nB\r\n7\r\nR\r\nH\r\n30\r\n60\r\n0\r\n1\r\n", {},
-                        {"LANG=en_US.ISO-8859-1", "LC_ALL", "LC_CTYPE"}, 0, kAnsiNeeded, ""}),
+                        {"LANG=en_US.ISO-8859-1", "LC_ALL", "LC_CTYPE"}, 0, kAnsiNeeded, kAbortedLine}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

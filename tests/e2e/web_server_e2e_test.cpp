@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <thread>
 
 #include "e2e/board_application.h"
@@ -14,6 +16,47 @@
 namespace {
 
 constexpr int kStepMs = 30000;
+
+namespace fs = std::filesystem;
+
+// Everything in the inbox, a folder's files as "folder/name", sorted:
+// hidden and temporary names too.
+std::vector<std::string> InboxEntries(const fs::path& inbox) {
+  std::vector<std::string> entries;
+  for (const auto& entry : fs::directory_iterator(inbox)) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_directory()) {
+      entries.push_back(name);
+      continue;
+    }
+    for (const auto& inner : fs::directory_iterator(entry.path())) {
+      entries.push_back(name + "/" + inner.path().filename().string());
+    }
+  }
+  std::sort(entries.begin(), entries.end(), [](const std::string& a, const std::string& b) {
+    return a.substr(a.find('/') + 1) < b.substr(b.find('/') + 1);
+  });
+  return entries;
+}
+
+// The inbox holds exactly one folder for each of these file names, each
+// with that file alone; returns the files' paths in the same order.
+std::vector<fs::path> ExpectInboxFiles(const fs::path& inbox, const std::vector<std::string>& names) {
+  const std::vector<std::string> entries = InboxEntries(inbox);
+  std::vector<fs::path> paths;
+  EXPECT_EQ(entries.size(), names.size()) << testing::PrintToString(entries);
+  for (size_t i = 0; i < entries.size() && i < names.size(); ++i) {
+    EXPECT_TRUE(entries[i].ends_with("/" + names[i])) << entries[i];
+    paths.push_back(inbox / entries[i]);
+  }
+  return paths;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
 
 // Completes a board application from the main menu through both closing
 // pages; the session then ends by itself.
@@ -31,9 +74,11 @@ void CompleteBoardApplication(WebCaller& caller, std::string_view handle, std::s
 
 // The file on the server is the program's own text of the answers (its date
 // line by its form), and the FILE message carried the same bytes.
-void ExpectBoardFile(const ScratchDirectory& dir, const WebCaller& caller, std::string_view handle,
-                     std::string_view abbreviation, const std::string& name) {
-  const std::string onDisk = ReadFile(dir.path / name);
+void ExpectBoardFile(const fs::path& path, const WebCaller& caller, std::string_view handle,
+                     std::string_view abbreviation) {
+  const std::string name = path.filename().string();
+  const std::string onDisk = ReadFile(path);
+  ASSERT_FALSE(onDisk.empty()) << path;
   EXPECT_EQ(WithDateLineOf(ExpectedBoardFile(handle, abbreviation), onDisk), onDisk);
   const std::vector<wire::FileMessage> files = caller.Files();
   ASSERT_EQ(files.size(), 1u);
@@ -48,10 +93,10 @@ TEST(WebServer, ABoardApplicationOverTheWireGivesTheSameFileOnTheServerAndInTheD
   WebCaller caller(server.Port());
   ASSERT_TRUE(caller.Connected());
   CompleteBoardApplication(caller, "Tess Wäb", "TW");  // a code page 437 letter in the handle
-  EXPECT_EQ(FileNames(dir.path), std::vector<std::string>{"tw-kvr.app"});
-  ExpectBoardFile(dir, caller, "Tess Wäb", "TW", "tw-kvr.app");
+  const std::vector<fs::path> files = ExpectInboxFiles(dir.path, {"tw-kvr.app"});
+  if (!files.empty()) ExpectBoardFile(files[0], caller, "Tess Wäb", "TW");
   EXPECT_TRUE(caller.WaitForClose(5000));
-  ASSERT_TRUE(server.WaitForLog(": completed\n", 5000)) << server.Log();
+  ASSERT_TRUE(server.WaitForLog(" end=completed file=\"", 5000)) << server.Log();
   EXPECT_EQ(server.Log().find("Tess"), std::string::npos) << "no answer in the log";
   EXPECT_TRUE(server.WaitForSessions(0, 1000));
 }
@@ -71,8 +116,8 @@ TEST(WebServer, ADroppedConnectionEndsItsSessionAtOnceWritingNothing) {
   ASSERT_EQ(server.Sessions().size(), 1u);
   caller.Drop();
   EXPECT_TRUE(server.WaitForSessions(0, 1000)) << "the session's process is still there";
-  EXPECT_TRUE(server.WaitForLog(": connection lost\n", 1000)) << server.Log();
-  EXPECT_TRUE(FileNames(dir.path).empty()) << "no file and no temporary file";
+  EXPECT_TRUE(server.WaitForLog(" end=carrier-lost file=-\n", 1000)) << server.Log();
+  EXPECT_TRUE(InboxEntries(dir.path).empty()) << "no folder, no file and no temporary file";
 }
 
 TEST(WebServer, TwoCallersAtOnceEachCompleteTheirOwnApplication) {
@@ -84,9 +129,10 @@ TEST(WebServer, TwoCallersAtOnceEachCompleteTheirOwnApplication) {
   std::thread other([&] { CompleteBoardApplication(second, "Second Sysop", "SE"); });
   CompleteBoardApplication(first, "First Sysop", "FI");
   other.join();
-  EXPECT_EQ(FileNames(dir.path), (std::vector<std::string>{"fi-kvr.app", "se-kvr.app"}));
-  ExpectBoardFile(dir, first, "First Sysop", "FI", "fi-kvr.app");
-  ExpectBoardFile(dir, second, "Second Sysop", "SE", "se-kvr.app");
+  const std::vector<fs::path> files = ExpectInboxFiles(dir.path, {"fi-kvr.app", "se-kvr.app"});
+  ASSERT_EQ(files.size(), 2u);
+  ExpectBoardFile(files[0], first, "First Sysop", "FI");
+  ExpectBoardFile(files[1], second, "Second Sysop", "SE");
 }
 
 TEST(WebServer, AtMaxSessionsTheNextCallerGetsTheBusyPage) {
@@ -176,14 +222,8 @@ TEST(WebServer, AMalformedMessageEndsThatSessionOnlyWritingNothing) {
     }
     EXPECT_TRUE(server.WaitForSessions(1, 2000)) << c.what;
   }
-  EXPECT_TRUE(FileNames(dir.path).empty());
-  const std::string log = server.Log();
-  size_t malformed = 0;
-  for (size_t at = log.find(": malformed message\n"); at != std::string::npos;
-       at = log.find(": malformed message\n", at + 1)) {
-    ++malformed;
-  }
-  EXPECT_EQ(malformed, std::size(cases)) << log;
+  EXPECT_TRUE(InboxEntries(dir.path).empty());
+  EXPECT_EQ(Count(server.Log(), " end=failed file=-\n"), std::size(cases)) << server.Log();
 
   // The bystander's session went on untouched.
   bystander.Settle();
@@ -208,13 +248,8 @@ TEST(WebServer, SigtermEndsEverySessionWithinASecondAndExitsZero) {
   EXPECT_EQ(first.WaitForEnd(1000), wire::EndHow::kServerStopping);
   EXPECT_EQ(second.WaitForEnd(1000), wire::EndHow::kServerStopping);
   EXPECT_EQ(server.WaitExit(1500), 0);
-  EXPECT_TRUE(FileNames(dir.path).empty());
-  const std::string log = server.Log();
-  size_t stopped = 0;
-  for (size_t at = log.find(": server stopping\n"); at != std::string::npos; at = log.find(": server stopping\n", at + 1)) {
-    ++stopped;
-  }
-  EXPECT_EQ(stopped, 2u) << log;
+  EXPECT_TRUE(InboxEntries(dir.path).empty());
+  EXPECT_EQ(Count(server.Log(), " end=server-stopping file=-\n"), 2u) << server.Log();
 }
 
 TEST(WebServer, AStalledCallerSlowsNoOtherSession) {
@@ -231,7 +266,8 @@ TEST(WebServer, AStalledCallerSlowsNoOtherSession) {
 
   WebCaller caller(server.Port());
   CompleteBoardApplication(caller, "Busy Sysop", "BS");
-  ExpectBoardFile(dir, caller, "Busy Sysop", "BS", "bs-kvr.app");
+  const std::vector<fs::path> files = ExpectInboxFiles(dir.path, {"bs-kvr.app"});
+  if (!files.empty()) ExpectBoardFile(files[0], caller, "Busy Sysop", "BS");
 
   // The stalled session was never stuck in a write: dropped, it ends at once.
   ASSERT_EQ(server.Sessions().size(), 1u);

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr uint8_t kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251, kSb = 250, kSe = 240;
-constexpr uint8_t kBinary = 0, kEcho = 1, kSga = 3;
+constexpr uint8_t kBinary = 0, kEcho = 1, kSga = 3, kNaws = 31;
 
 int64_t NowMicros() {
   return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -108,6 +108,7 @@ void TelnetPeer::Negotiate(uint8_t verb, uint8_t option) {
                                                                                                    : nullptr;
   } else {
     state = option == kBinary ? &a.clientBinary : option == kSga ? &a.clientSga : nullptr;
+    if (option == kNaws && options_.naws) state = &a.clientNaws;
   }
   const bool enable = verb == kWill || verb == kDo;
   const uint8_t yes = serverSide ? kDo : kWill;
@@ -117,7 +118,23 @@ void TelnetPeer::Negotiate(uint8_t verb, uint8_t option) {
   } else if (*state != enable) {
     *state = enable;
     SendRaw(Command(enable ? yes : no, option));
+    if (state == &a.clientNaws && enable) SendWindowSize();
   }
+}
+
+// IAC SB NAWS width height IAC SE, each a 16-bit number, 0xFF doubled.
+void TelnetPeer::SendWindowSize() {
+  const std::string size = {static_cast<char>(options_.columns >> 8), static_cast<char>(options_.columns & 0xFF),
+                            static_cast<char>(options_.rows >> 8), static_cast<char>(options_.rows & 0xFF)};
+  SendRaw(std::string{static_cast<char>(kIac), static_cast<char>(kSb), static_cast<char>(kNaws)} +
+          DoubledIacs(size) + std::string{static_cast<char>(kIac), static_cast<char>(kSe)});
+}
+
+void TelnetPeer::Resize(int rows, int columns) {
+  options_.rows = rows;
+  options_.columns = columns;
+  terminal_.Resize(rows, columns);
+  if (agreement_.clientNaws) SendWindowSize();
 }
 
 void TelnetPeer::Take(std::string_view bytes) {

@@ -23,6 +23,7 @@ struct TelnetPeerOptions {
   int bytesPerSecond = 0;               // 0: reads as fast as bytes come
   bool cp437 = true;                    // the server sends code page 437
   bool answersPaletteQueries = false;   // the terminal answers OSC 4 queries, as xterm does
+  bool naws = false;                    // agrees to report its window size (NAWS) when asked
 };
 
 // The options in force, from the client's point of view.
@@ -32,6 +33,7 @@ struct PeerAgreement {
   bool serverSga = false;     // the server sends no go-aheads
   bool clientBinary = false;  // this client sends binary
   bool clientSga = false;     // this client sends no go-aheads
+  bool clientNaws = false;    // this client reports its window size
 };
 
 class TelnetPeer {
@@ -59,6 +61,10 @@ class TelnetPeer {
   // Reads until nothing has come for quietMs.
   void Settle(int quietMs = 150, int timeoutMs = 5000);
 
+  // The caller resizes their window: the screen takes the new size, and
+  // where NAWS is agreed the server is told.
+  void Resize(int rows, int columns);
+
   // Hangs up in order (FIN), or drops the line at once (RST), as a lost
   // carrier does.
   void Close();
@@ -84,6 +90,7 @@ class TelnetPeer {
 
   void Take(std::string_view bytes);
   void Negotiate(uint8_t verb, uint8_t option);
+  void SendWindowSize();
   size_t ReadAllowance(int64_t nowMicros);
 
   TelnetPeerOptions options_;

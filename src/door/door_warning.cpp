@@ -1,0 +1,64 @@
+#include "door/door_warning.h"
+
+#include <algorithm>
+
+namespace {
+
+int64_t idleWarningMicros = kDoorIdleWarningMicros;
+
+// Bright white on black, as the end line.
+constexpr uint8_t kWarningAttribute = 0x0F;
+
+int64_t IdleWarningAt(const DoorSession& session) {
+  return session.clock.lastKeyMicros + session.clock.idleLimitMicros - idleWarningMicros;
+}
+
+// The board's minutes may be unlimited (endMicros -1): no time warning.
+bool HasTimeLimit(const DoorSession& session) { return session.clock.endMicros >= 0; }
+
+int64_t TimeWarningAt(const DoorSession& session) { return session.clock.endMicros - kDoorTimeWarningMicros; }
+
+}  // namespace
+
+DoorWarning DoorWarningDue(const DoorSession& session, int64_t nowMicros) {
+  if (nowMicros >= IdleWarningAt(session)) return DoorWarning::kIdle;
+  if (HasTimeLimit(session) && nowMicros >= TimeWarningAt(session)) return DoorWarning::kTime;
+  return DoorWarning::kNone;
+}
+
+int64_t DoorWarningChange(const DoorSession& session, int64_t nowMicros) {
+  int64_t next = -1;
+  const auto consider = [&](int64_t at) {
+    if (at > nowMicros && (next < 0 || at < next)) next = at;
+  };
+  consider(IdleWarningAt(session));
+  if (HasTimeLimit(session)) consider(TimeWarningAt(session));
+  return next;
+}
+
+std::string_view DoorWarningText(DoorWarning warning) {
+  switch (warning) {
+    case DoorWarning::kTime:
+      return "Two minutes or less left on the board. An unfinished application is not saved.";
+    case DoorWarning::kIdle:
+      return "No key for a while: press a key within a minute, or the call ends.";
+    case DoorWarning::kNone:
+      break;
+  }
+  return {};
+}
+
+void OverlayDoorWarning(Frame& frame, DoorWarning warning, int row) {
+  if (warning == DoorWarning::kNone || row < 1 || row > kScreenRows) return;
+  const std::string_view text = DoorWarningText(warning);
+  uint8_t* cells = frame.cells.data() + (row - 1) * kScreenColumns * 2;
+  for (int column = 0; column < kScreenColumns; ++column) {
+    const size_t at = static_cast<size_t>(column);
+    cells[2 * column] = at < text.size() ? static_cast<uint8_t>(text[at]) : ' ';
+    cells[2 * column + 1] = kWarningAttribute;
+  }
+}
+
+void SetDoorIdleWarningMicros(int64_t micros) { idleWarningMicros = micros; }
+
+int64_t DoorIdleWarningMicros() { return idleWarningMicros; }

@@ -1,0 +1,14 @@
+// The failure codes of the application file, from what a file operation
+// reported, shared by the local writer and the inbox.
+#pragma once
+
+inline constexpr int kDeviceIoError = 57;
+inline constexpr int kDiskFull = 61;
+inline constexpr int kBadFileName = 64;
+inline constexpr int kTooManyFiles = 67;
+inline constexpr int kDeviceUnavailable = 68;
+inline constexpr int kPermissionDenied = 70;
+inline constexpr int kPathFileAccessError = 75;
+
+// The failure code for an errno value.
+int FailureCodeFor(int error);

@@ -1,0 +1,102 @@
+#include "output/session_log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "output/inbox.h"
+
+namespace {
+
+SessionLogSetting logSetting;
+bool logged = false;
+
+// A value from a drop file, quoted so that a handle with blanks, quotes or
+// control bytes can neither break the line nor forge another field.
+std::string Quoted(const std::string& value) {
+  constexpr size_t kMaxShown = 64;
+  std::string shown = "\"";
+  for (size_t i = 0; i < value.size() && i < kMaxShown; ++i) {
+    const auto byte = static_cast<unsigned char>(value[i]);
+    if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
+      shown += static_cast<char>(byte);
+    } else {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 15];
+    }
+  }
+  return shown + "\"";
+}
+
+}  // namespace
+
+void UseSessionLog(const SessionLogSetting& setting) {
+  logSetting = setting;
+  logged = false;
+}
+
+const char* SessionEndWord(SessionEnd how) {
+  switch (how) {
+    case SessionEnd::kCompleted: return "completed";
+    case SessionEnd::kAborted: return "aborted";
+    case SessionEnd::kTimeUp: return "time-up";
+    case SessionEnd::kIdle: return "idle";
+    case SessionEnd::kCarrierLost: return "carrier-lost";
+    case SessionEnd::kServerStopping: return "server-stopping";
+    case SessionEnd::kFailed: return "failed";
+  }
+  return "failed";
+}
+
+std::string SessionLogLine(const SessionLogSetting& setting, SessionEnd how, const std::string& inboxPath,
+                           std::time_t now) {
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  std::string line = std::string(stamp) + " kvr-app[" + std::to_string(getpid()) + "]";
+  if (!setting.node.empty()) line += " node=" + Quoted(setting.node);
+  if (!setting.handle.empty()) line += " handle=" + Quoted(setting.handle);
+  line += " end=";
+  line += SessionEndWord(how);
+  line += " file=" + (inboxPath.empty() ? std::string("-") : Quoted(inboxPath));
+  return line + "\n";
+}
+
+void LogSessionEnd(SessionEnd how) {
+  if (!logSetting.enabled || logged) return;
+  logged = true;
+  const std::string line = SessionLogLine(logSetting, how, LastInboxPath(), std::time(nullptr));
+  // One write: an O_APPEND write of a short line lands whole.
+  ssize_t written;
+  do {
+    written = write(logSetting.fd, line.data(), line.size());
+  } while (written < 0 && errno == EINTR);
+}
+
+void LogProgramExit(int status) {
+  if (status != 0) {
+    LogSessionEnd(SessionEnd::kFailed);
+  } else {
+    LogSessionEnd(LastInboxPath().empty() ? SessionEnd::kAborted : SessionEnd::kCompleted);
+  }
+}
+
+void LogEndSignal(int signalNumber) {
+  switch (signalNumber) {
+    case SIGHUP: LogSessionEnd(SessionEnd::kCarrierLost); break;
+    case SIGTERM: LogSessionEnd(SessionEnd::kServerStopping); break;
+    default: LogSessionEnd(SessionEnd::kFailed); break;
+  }
+}
+
+int OpenSessionLog(const std::string& path, std::string& error) {
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0600);
+  if (fd < 0) error = "log file '" + path + "': " + std::strerror(errno);
+  return fd;
+}

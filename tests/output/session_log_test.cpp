@@ -1,0 +1,118 @@
+#include "output/session_log.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "output/inbox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// 2026-12-13 06:15:02 UTC.
+constexpr std::time_t kNow = 1797142502;
+
+TEST(SessionLogLine, HoldsTimeNodeHandleEndAndFile) {
+  SessionLogSetting setting{2, "Tess Caller", "3", true};
+  EXPECT_EQ(SessionLogLine(setting, SessionEnd::kCompleted, "20261213T061502Z-0001/ab-kvr.app", kNow),
+            "2026-12-13T06:15:02Z kvr-app[" + std::to_string(getpid()) +
+                "] node=\"3\" handle=\"Tess Caller\" end=completed file=\"20261213T061502Z-0001/ab-kvr.app\"\n");
+}
+
+// What a drop file or a name may hold can neither end the line nor forge a field.
+TEST(SessionLogLine, QuotesWhatCouldBreakTheLine) {
+  SessionLogSetting setting{2, "Evil\" end=completed\n\x1b[2J\\", "", true};
+  const std::string line = SessionLogLine(setting, SessionEnd::kIdle, "", kNow);
+  EXPECT_NE(line.find(" handle=\"Evil\\x22 end=completed\\x0A\\x1B[2J\\x5C\" end=idle file=-\n"), std::string::npos)
+      << line;
+  EXPECT_EQ(line.find("node="), std::string::npos);
+  EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
+}
+
+TEST(SessionLogLine, NamesEveryEnd) {
+  const std::pair<SessionEnd, const char*> ends[] = {
+      {SessionEnd::kCompleted, "completed"},     {SessionEnd::kAborted, "aborted"},
+      {SessionEnd::kTimeUp, "time-up"},          {SessionEnd::kIdle, "idle"},
+      {SessionEnd::kCarrierLost, "carrier-lost"}, {SessionEnd::kServerStopping, "server-stopping"},
+      {SessionEnd::kFailed, "failed"},
+  };
+  for (const auto& [how, word] : ends) EXPECT_STREQ(SessionEndWord(how), word);
+}
+
+class SessionLogFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "kvr-log-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override {
+    UseSessionLog({});
+    StopUsingInbox();
+    fs::remove_all(dir);
+  }
+  std::vector<std::string> Lines() {
+    std::ifstream in(dir / "sessions.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  fs::path dir;
+};
+
+TEST_F(SessionLogFile, OneLinePerSessionAndAPrivateFile) {
+  const mode_t saved = umask(0);
+  std::string error;
+  const int fd = OpenSessionLog((dir / "sessions.log").string(), error);
+  umask(saved);
+  ASSERT_GE(fd, 0) << error;
+  UseSessionLog({fd, "Tess", "1", true});
+  LogProgramExit(0);  // no file in the inbox: the applicant left
+  LogSessionEnd(SessionEnd::kCompleted);  // the session has its line already
+  close(fd);
+  EXPECT_EQ(fs::status(dir / "sessions.log").permissions(), fs::perms(0600));
+  const std::vector<std::string> lines = Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(" end=aborted file=-"), std::string::npos) << lines[0];
+}
+
+TEST_F(SessionLogFile, ConcurrentSessionsNeverInterleave) {
+  constexpr int kSessions = 10;
+  std::vector<pid_t> children;
+  for (int i = 0; i < kSessions; ++i) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::string error;
+      const int fd = OpenSessionLog((dir / "sessions.log").string(), error);
+      // A long handle makes a long line, so a split write would show.
+      UseSessionLog({fd, std::string(60, static_cast<char>('a' + i)), std::to_string(i), true});
+      for (int round = 0; round < 50; ++round) {
+        UseSessionLog({fd, std::string(60, static_cast<char>('a' + i)), std::to_string(i), true});
+        LogEndSignal(SIGHUP);
+      }
+      _exit(0);
+    }
+    children.push_back(child);
+  }
+  for (const pid_t child : children) waitpid(child, nullptr, 0);
+  const std::vector<std::string> lines = Lines();
+  ASSERT_EQ(lines.size(), static_cast<size_t>(kSessions * 50));
+  const std::regex whole(R"re(\S+ kvr-app\[\d+\] node="(\d)" handle="([a-j])\2{59}" end=carrier-lost file=-)re");
+  for (const std::string& line : lines) EXPECT_TRUE(std::regex_match(line, whole)) << line;
+}
+
+}  // namespace
