@@ -122,10 +122,7 @@ void MeasureWholeSession(int port, bool deflate) {
   done = done && caller.WaitForText("Information about KOLVAR PRODUCTIONS", kStepMs);
   caller.Settle();
   caller.Send("\r");
-  done = done && caller.WaitForText("board application", kStepMs);
-  caller.Settle();
-  caller.Send("\x1b[A\x1b[A");  // back to the first item, where the script starts
-  caller.Settle();
+  // The menu opens again on its first item, where the application starts.
   done = done && Apply(caller, {"Zed Nasi", "TB"}, problem);
   std::printf("  %-44s %7.1f KB in %lld messages%s\n",
               deflate ? "whole session, permessage-deflate" : "whole session, uncompressed",
@@ -137,6 +134,7 @@ void MeasureWholeSession(int port, bool deflate) {
 }  // namespace
 
 int main() {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::printf("The browser front (kvr-app --serve on loopback)\n");
   {
     ScratchDirectory dir;
