@@ -6,14 +6,16 @@
 #              program, its manual page and the README under PREFIX
 # make uninstall [DESTDIR=]  - removes what the last make install put there
 # make package - the same set-up, then the Debian package build/kvr-app_*.deb
+# make screenshots - the same set-up, then PNGs of the main screens in doc/screens/
 
 PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
-            dpkg-dev file groff-base man-db socat telnet
+            dpkg-dev file groff-base man-db socat telnet \
+            console-data zlib1g-dev libpng-dev chromium nodejs
 JOBS     := $(shell nproc 2>/dev/null || echo 2)
 PREFIX   ?= /usr/local
 DESTDIR  ?=
 
-.PHONY: run test bench load setup build build-asan clean install uninstall package
+.PHONY: run test bench load setup build build-asan clean install uninstall package screenshots
 
 setup:
 	@missing=""; \
@@ -58,6 +60,9 @@ install: build
 
 uninstall: setup
 	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=build/make_install_manifest.txt -P cmake/Uninstall.cmake
+
+screenshots: build
+	./build/tests/kvr_screenshots doc/screens
 
 package: build
 	cd build && cpack -G DEB
