@@ -1,11 +1,13 @@
 #include "program_options.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <vector>
 
 #include "build_revision.h"
 #include "screen/text_console.h"
+#include "web/serve_address.h"
 
 namespace {
 
@@ -55,6 +57,24 @@ constexpr OptionRow kOptionRows[] = {
        } else {
          return NotOneOf("--colors", "16, 256 or 24bit", value);
        }
+       return std::string();
+     }},
+    {"--serve", "[ADDRESS:]PORT", "serve the program to web browsers (address default 127.0.0.1)",
+     [](ProgramOptions& options, std::string_view value) {
+       ServeAddress address;
+       const std::string problem = ParseServeAddress(value, address);
+       if (!problem.empty()) return "option '--serve': " + problem + ", not '" + std::string(value) + "'";
+       options.serve = value;
+       return std::string();
+     }},
+    {"--max-sessions", "N", "with --serve: at most N sessions at once (default 32)",
+     [](ProgramOptions& options, std::string_view value) {
+       int number = 0;
+       const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+       if (error != std::errc() || end != value.data() + value.size() || number < 1 || number > 10000) {
+         return NotOneOf("--max-sessions", "a number from 1 to 10000", value);
+       }
+       options.maxSessions = number;
        return std::string();
      }},
     {"--help", "", "show this help and exit",
@@ -141,6 +161,9 @@ ParsedOptions ParseProgramOptions(std::span<const std::string_view> arguments) {
     }
     parsed.error = row->apply(parsed.options, value);
     if (!parsed.error.empty()) return parsed;
+  }
+  if (!parsed.options.serve.empty() && !parsed.options.terminal.doorFile.empty()) {
+    parsed.error = "options '--serve' and '--door' cannot be used together";
   }
   return parsed;
 }

@@ -14,6 +14,8 @@ struct ProgramOptions {
   bool showVersion = false;
   std::string outputDirectory;  // empty: the current directory
   TerminalRequest terminal;     // --door, --charset, --colors
+  std::string serve;            // --serve [ADDRESS:]PORT; empty: run in the terminal
+  int maxSessions = 32;         // --max-sessions
 };
 
 struct ParsedOptions {

@@ -166,6 +166,7 @@ void WriteApplicationFile(const FormModel& model) {
   if (close(std::exchange(file.fd, -1)) != 0) Abandon(file, FailureCodeFor(errno));
   if (rename(file.tempName.c_str(), name.c_str()) != 0) Abandon(file, FailureCodeFor(errno));
   SyncCurrentDirectory();
+  ActivePlatform().ApplicationWritten(name, text);
 }
 
 void SetApplicationClock(WallClock clock) { wallClock = clock != nullptr ? clock : SystemClock; }

@@ -1,0 +1,19 @@
+// kvr-app --serve: the page over HTTP, and for each WebSocket upgrade from
+// it a session in a process of its own. The server process holds no
+// application data and never waits on a client: it accepts, answers the
+// page's files, hands each upgrade to a new process, counts and reaps the
+// processes and writes one line per session on standard error.
+#pragma once
+
+#include "web/serve_address.h"
+#include "web/web_session.h"
+
+struct WebServerSetting {
+  ServeAddress address;
+  int maxSessions = 32;
+  WebSessionLimits limits;
+};
+
+// Serves until SIGTERM, SIGINT or SIGHUP, then ends every session within a
+// second and returns 0; returns 2 when it cannot listen.
+int RunWebServer(const WebServerSetting& setting);
