@@ -15,11 +15,12 @@ JOBS     := $(shell nproc 2>/dev/null || echo 2)
 PREFIX   ?= /usr/local
 DESTDIR  ?=
 
-.PHONY: run test bench load setup build build-asan clean install uninstall package screenshots
+.PHONY: run test bench load setup build build-asan clean install uninstall package screenshots browser-setup
 
 setup:
 	@missing=""; \
 	for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	command -v npm >/dev/null 2>&1 || missing="$$missing npm"; \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
 	    echo "Installing:$$missing"; \
@@ -42,12 +43,20 @@ build-asan: setup
 run: build
 	./build/kvr-app
 
-test: build build-asan
+# The browser tests' driver, exactly as the committed lock file pins it.
+browser-setup: setup
+	@if [ ! -f tests/web/node_modules/.package-lock.json ] || \
+	    [ tests/web/package-lock.json -nt tests/web/node_modules/.package-lock.json ]; then \
+	  cd tests/web && npm ci --no-audit --no-fund; \
+	fi
+
+test: build build-asan browser-setup
 	cd build && ctest --output-on-failure -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
-bench: build
+bench: build browser-setup
 	./build/bench/kvr_bench
+	KVR_APP=build/kvr-app node tests/web/key_latency.js
 
 load: build
 	./build/bench/kvr_load_run
