@@ -89,6 +89,11 @@ test('keys and a paste typed in the browser reach the program as its key table h
   const { page } = browser;
   try {
     await harness.waitForQuiet(page);
+    // The page keeps the keyboard, and a tap on the screen gives it back.
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'keyboard');
+    await page.evaluate(() => document.activeElement.blur());
+    await page.mouse.click(300, 200);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'keyboard');
     await page.keyboard.press('ArrowDown');
     await page.keyboard.press('ArrowDown');
     await page.keyboard.press('Enter');
@@ -107,7 +112,10 @@ test('keys and a paste typed in the browser reach the program as its key table h
       document.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
     });
     await page.keyboard.press('Enter');
-    await page.keyboard.type('ZN');
+    // One key from the keyboard, one as a phone's on-screen keyboard types:
+    // text into the hidden field, with no key event.
+    await page.keyboard.type('Z');
+    await page.keyboard.insertText('N');
     await harness.waitForQuiet(page);
     // The cursor blinks: compare with it shown, then see it go.
     const cursorOn = await page.evaluate(() => new Promise((resolve) => {

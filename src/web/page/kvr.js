@@ -302,8 +302,12 @@
   // The page keeps the keyboard: a tap or click anywhere gives it back to the
   // hidden field, which on a phone brings up the on-screen keyboard.
   const takeFocus = () => keyboard.focus({ preventScroll: true });
-  document.addEventListener('pointerdown', (event) => {
-    if (event.target !== download && event.target !== again) takeFocus();
+  const onPage = (event) => event.target !== download && event.target !== again;
+  document.addEventListener('mousedown', (event) => {
+    if (onPage(event)) event.preventDefault();  // the field keeps the focus
+  });
+  document.addEventListener('click', (event) => {
+    if (onPage(event)) takeFocus();
   });
   keyboard.addEventListener('blur', () => {
     if (!matchMedia('(pointer: coarse)').matches) setTimeout(takeFocus, 0);
