@@ -7,15 +7,18 @@
 # make uninstall [DESTDIR=]  - removes what the last make install put there
 # make package - the same set-up, then the Debian package build/kvr-app_*.deb
 # make screenshots - the same set-up, then PNGs of the main screens in doc/screens/
+# make serve - the same set-up, then the program alone, serving web browsers
+#              on http://127.0.0.1:8080/
 
 PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
-            dpkg-dev file groff-base man-db socat telnet \
+            dpkg-dev file groff-base man-db socat telnet libboost-dev \
             console-data zlib1g-dev libpng-dev chromium nodejs
 JOBS     := $(shell nproc 2>/dev/null || echo 2)
 PREFIX   ?= /usr/local
 DESTDIR  ?=
 
-.PHONY: run test bench load setup build build-asan clean install uninstall package screenshots browser-setup
+.PHONY: run test bench load serve setup build build-asan clean install uninstall package screenshots \
+        browser-setup
 
 setup:
 	@missing=""; \
@@ -56,7 +59,13 @@ test: build build-asan browser-setup
 
 bench: build browser-setup
 	./build/bench/kvr_bench
+	./build/bench/kvr_web_bench
 	KVR_APP=build/kvr-app node tests/web/key_latency.js
+
+serve: setup
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKVR_BENCH=ON >/dev/null
+	cmake --build build -j $(JOBS) --target kvr-app
+	./build/kvr-app --serve 127.0.0.1:8080
 
 load: build
 	./build/bench/kvr_load_run

@@ -59,7 +59,7 @@ constexpr OptionRow kOptionRows[] = {
        }
        return std::string();
      }},
-    {"--serve", "[ADDRESS:]PORT", "serve the program to web browsers (address default 127.0.0.1)",
+    {"--serve", "[ADDRESS:]PORT", "serve it to web browsers (default address 127.0.0.1)",
      [](ProgramOptions& options, std::string_view value) {
        ServeAddress address;
        const std::string problem = ParseServeAddress(value, address);
@@ -67,7 +67,7 @@ constexpr OptionRow kOptionRows[] = {
        options.serve = value;
        return std::string();
      }},
-    {"--max-sessions", "N", "with --serve: at most N sessions at once (default 32)",
+    {"--max-sessions", "N", "with --serve, at most N sessions at once (default 32)",
      [](ProgramOptions& options, std::string_view value) {
        int number = 0;
        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
@@ -169,11 +169,21 @@ ParsedOptions ParseProgramOptions(std::span<const std::string_view> arguments) {
 }
 
 std::string UsageText() {
+  // The options that take a value, wrapped to fit 80 columns.
+  constexpr size_t kWidth = 79;
+  const std::string indent(15, ' ');
   std::string text = "Usage: kvr-app";
+  size_t lineStart = 0;
   std::string answers;
   for (const OptionRow& row : kOptionRows) {
     if (!row.valueName.empty()) {
-      text += " [" + OptionWithValue(row) + "]";
+      const std::string item = " [" + OptionWithValue(row) + "]";
+      if (text.size() - lineStart + item.size() > kWidth) {
+        text += "\n";
+        lineStart = text.size();
+        text += indent.substr(1);
+      }
+      text += item;
     } else {
       answers += (answers.empty() ? "" : " | ") + std::string(row.name);
     }
@@ -182,8 +192,12 @@ std::string UsageText() {
 }
 
 std::string HelpText() {
+  // An option wider than the column has its help on the next line.
+  constexpr size_t kColumn = 16;
   size_t width = 0;
-  for (const OptionRow& row : kOptionRows) width = std::max(width, OptionWithValue(row).size());
+  for (const OptionRow& row : kOptionRows) {
+    if (OptionWithValue(row).size() <= kColumn) width = std::max(width, OptionWithValue(row).size());
+  }
   std::string text = UsageText() + "\n\n";
   text +=
       "The membership application of KOLVAR PRODUCTIONS, full-screen in a terminal\n"
@@ -198,9 +212,19 @@ std::string HelpText() {
       "a caller who types nothing for 10 minutes is let go; these and a lost\n"
       "carrier end the program at once, writing no file.\n"
       "\n"
+      "With --serve it serves web browsers instead: a page that draws the screen\n"
+      "as the VGA did, and each applicant's session in a process of its own, with\n"
+      "the same idle limit, an hour at most, and the file offered as a download.\n"
+      "SIGTERM or SIGINT end every session and the server.\n"
+      "\n"
       "Options:\n";
   for (const OptionRow& row : kOptionRows) {
-    text += "  " + Padded(OptionWithValue(row), width) + "  " + std::string(row.help) + "\n";
+    const std::string option = OptionWithValue(row);
+    if (option.size() > width) {
+      text += "  " + option + "\n" + std::string(width + 4, ' ') + std::string(row.help) + "\n";
+    } else {
+      text += "  " + Padded(option, width) + "  " + std::string(row.help) + "\n";
+    }
   }
   text +=
       "\n"

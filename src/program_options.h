@@ -27,7 +27,7 @@ struct ParsedOptions {
 // options only; a value follows as the next argument or after "=".
 ParsedOptions ParseProgramOptions(std::span<const std::string_view> arguments);
 
-// The usage, two lines without a line end after the second: the options
+// The usage, without a line end after its last line: the options
 // that take a value, then the ones that only answer.
 std::string UsageText();
 std::string HelpText();

@@ -37,7 +37,7 @@ TEST_P(CommandLine, AnswersWithoutATerminal) {
   EXPECT_TRUE(std::regex_match(run.errors, std::regex(c.errors))) << run.errors;
 }
 
-const std::string kUsageFirstLine = "Usage: kvr-app \\[--output-dir DIR\\][^\n]*\n";
+const std::string kUsageFirstLine = "Usage: kvr-app \\[--output-dir DIR\\][^\n]*\n( {15}\\[[^\n]*\n)*";
 const std::string kUsage = kUsageFirstLine + " {7}kvr-app --help \\| --version\n";
 
 INSTANTIATE_TEST_SUITE_P(

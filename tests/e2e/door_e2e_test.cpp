@@ -321,9 +321,9 @@ INSTANTIATE_TEST_SUITE_P(
                         "kvr-app: FILE line 2 \\(comm handle\\): descriptor 0 is not open for reading and "
                         "writing; serial needs the caller's line\n"},
         DoorCommandCase{"BadCharsetBeforeTheDropFile", nullptr, {"--charset", "latin1"}, {}, 2, "",
-                        "kvr-app: option '--charset' takes utf-8 or cp437, not 'latin1'\nUsage: [^\n]*\n[^\n]*\n"},
+                        "kvr-app: option '--charset' takes utf-8 or cp437, not 'latin1'\nUsage: [^\n]*\n( {15}[^\n]*\n)*[^\n]*\n"},
         DoorCommandCase{"BadColors", nullptr, {"--colors=8"}, {}, 2, "",
-                        "kvr-app: option '--colors' takes 16, 256 or 24bit, not '8'\nUsage: [^\n]*\n[^\n]*\n"},
+                        "kvr-app: option '--colors' takes 16, 256 or 24bit, not '8'\nUsage: [^\n]*\n( {15}[^\n]*\n)*[^\n]*\n"},
         DoorCommandCase{"AsciiCallerOnStandardOutput",
                         "0\r\n0\r\n38400\r\nB\r\n7\r\nR\r\nH\r\n30\r\n60\r\n0\r\n1\r\n", {}, {}, 0, kAnsiNeeded, ""},
         // The sysop's locale is no matter of the caller's terminal.
