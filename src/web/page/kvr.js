@@ -289,11 +289,17 @@
 
   // On a phone the on-screen keyboard types into the hidden field: what
   // arrives there is typed and the field emptied again.
-  keyboard.addEventListener('input', () => {
+  // A word being composed (an input method, a phone's predictions) is typed
+  // once it is complete.
+  const takeTyped = () => {
     const text = keyboard.value;
     keyboard.value = '';
     if (text) typeText(text);
+  };
+  keyboard.addEventListener('input', (event) => {
+    if (!event.isComposing) takeTyped();
   });
+  keyboard.addEventListener('compositionend', takeTyped);
   document.addEventListener('paste', (event) => {
     event.preventDefault();
     typeText(event.clipboardData ? event.clipboardData.getData('text/plain') : '');
