@@ -6,20 +6,24 @@
 #              program, its manual page and the README under PREFIX
 # make uninstall [DESTDIR=]  - removes what the last make install put there
 # make package - the same set-up, then the Debian package build/kvr-app_*.deb
+# make screenshots - the same set-up, then PNGs of the main screens in doc/screens/
 # make serve - the same set-up, then the program alone, serving web browsers
 #              on http://127.0.0.1:8080/
 
 PACKAGES := cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
-            dpkg-dev file groff-base man-db socat telnet libboost-dev
+            dpkg-dev file groff-base man-db socat telnet libboost-dev \
+            console-data zlib1g-dev libpng-dev chromium nodejs
 JOBS     := $(shell nproc 2>/dev/null || echo 2)
 PREFIX   ?= /usr/local
 DESTDIR  ?=
 
-.PHONY: run test bench load serve setup build build-asan clean install uninstall package
+.PHONY: run test bench load serve setup build build-asan clean install uninstall package screenshots \
+        browser-setup
 
 setup:
 	@missing=""; \
 	for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	command -v npm >/dev/null 2>&1 || missing="$$missing npm"; \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
 	    echo "Installing:$$missing"; \
@@ -42,13 +46,21 @@ build-asan: setup
 run: build
 	./build/kvr-app
 
-test: build build-asan
+# The browser tests' driver, exactly as the committed lock file pins it.
+browser-setup: setup
+	@if [ ! -f tests/web/node_modules/.package-lock.json ] || \
+	    [ tests/web/package-lock.json -nt tests/web/node_modules/.package-lock.json ]; then \
+	  cd tests/web && npm ci --no-audit --no-fund; \
+	fi
+
+test: build build-asan browser-setup
 	cd build && ctest --output-on-failure -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
-bench: build
+bench: build browser-setup
 	./build/bench/kvr_bench
 	./build/bench/kvr_web_bench
+	KVR_APP=build/kvr-app node tests/web/key_latency.js
 
 serve: setup
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKVR_BENCH=ON >/dev/null
@@ -66,6 +78,9 @@ install: build
 
 uninstall: setup
 	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=build/make_install_manifest.txt -P cmake/Uninstall.cmake
+
+screenshots: build
+	./build/tests/kvr_screenshots doc/screens
 
 package: build
 	cd build && cpack -G DEB
