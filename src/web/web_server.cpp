@@ -42,14 +42,10 @@ constexpr int kMaxOpenRequests = 256;
 // After SIGTERM: how long the sessions have to say goodbye before they are killed.
 constexpr auto kStopGrace = std::chrono::milliseconds(900);
 
-constexpr std::string_view kBusyPage = R"(<!doctype html>
-<html lang="en"><head><meta charset="utf-8"><title>KOLVAR PRODUCTIONS</title>
-<meta name="viewport" content="width=device-width"></head>
-<body style="background:#000;color:#aaa;font-family:monospace;text-align:center;padding-top:20vh">
-<p>The KOLVAR PRODUCTIONS application program is busy.</p>
-<p>Every seat is taken; please try again in a few minutes.</p>
-</body></html>
-)";
+// The page's own rules for the browser: its files and its WebSocket only.
+constexpr std::string_view kContentSecurityPolicy =
+    "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; connect-src 'self'; "
+    "frame-ancestors 'none'; base-uri 'none'; form-action 'none'";
 
 std::string UtcTime(std::time_t when) {
   std::tm parts{};
@@ -69,6 +65,11 @@ const PageAsset* FindAsset(std::string_view path) {
     if (asset.path == path) return &asset;
   }
   return nullptr;
+}
+
+std::string_view BusyPage() {
+  const PageAsset* busy = FindAsset(kBusyPagePath);
+  return busy != nullptr ? busy->bytes : "The program is busy; please try again in a few minutes.\n";
 }
 
 std::string_view Std(beast::string_view text) { return {text.data(), text.size()}; }
@@ -258,7 +259,7 @@ void HttpConnection::Answer(UpgradeRequest request) {
     if (!FromOwnPage(request)) {
       Respond(http::status::forbidden, "text/plain; charset=utf-8", "Forbidden\n", false, false);
     } else if (server_.Busy()) {
-      Respond(http::status::service_unavailable, "text/html; charset=utf-8", kBusyPage, false, false);
+      Respond(http::status::service_unavailable, "text/html; charset=utf-8", BusyPage(), false, false);
     } else {
       stream_.expires_never();
       server_.StartSession(stream_.socket(), request);
@@ -269,7 +270,7 @@ void HttpConnection::Answer(UpgradeRequest request) {
   if (asset == nullptr) {
     Respond(http::status::not_found, "text/plain; charset=utf-8", "Not found\n", head, request.keep_alive());
   } else if (asset->path == "/" && server_.Busy()) {
-    Respond(http::status::service_unavailable, "text/html; charset=utf-8", kBusyPage, head, false);
+    Respond(http::status::service_unavailable, "text/html; charset=utf-8", BusyPage(), head, false);
   } else {
     Respond(http::status::ok, asset->contentType, asset->bytes, head, request.keep_alive());
   }
@@ -284,6 +285,7 @@ void HttpConnection::Respond(http::status status, std::string_view contentType, 
   response.set("X-Content-Type-Options", "nosniff");
   response.set("X-Frame-Options", "DENY");
   response.set("Referrer-Policy", "no-referrer");
+  response.set("Content-Security-Policy", Beast(kContentSecurityPolicy));
   if (status == http::status::service_unavailable) response.set(http::field::retry_after, "60");
   response.keep_alive(keepAlive);
   if (!head) response.body() = body;
