@@ -60,7 +60,7 @@ test: build build-asan browser-setup
 bench: build browser-setup
 	./build/bench/kvr_bench
 	./build/bench/kvr_web_bench
-	KVR_APP=build/kvr-app node tests/web/key_latency.js
+	KVR_APP=$(CURDIR)/build/kvr-app node tests/web/key_latency.js
 
 serve: setup
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKVR_BENCH=ON >/dev/null
