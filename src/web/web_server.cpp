@@ -264,7 +264,7 @@ void HttpConnection::Answer(UpgradeRequest request) {
   const bool get = request.method() == http::verb::get;
   std::string_view path = Std(request.target());
   path = path.substr(0, path.find('?'));
-  if (beast::websocket::is_upgrade(request)) {
+  if (beast::websocket::is_upgrade(request) && path == kSessionPath) {
     if (!FromOwnPage(request)) {
       Respond(http::status::forbidden, "text/plain; charset=utf-8", "Forbidden\n", false, false);
     } else if (server_.Busy()) {

@@ -307,4 +307,6 @@ HttpAnswer HttpGet(int port, std::string_view target, std::string_view method) {
   return Request(port, target, method, "");
 }
 
-HttpAnswer UpgradeAnswer(int port, std::string_view origin) { return Request(port, "/session", "GET", origin); }
+HttpAnswer UpgradeAnswer(int port, std::string_view origin, std::string_view target) {
+  return Request(port, target, "GET", origin);
+}

@@ -75,4 +75,4 @@ struct HttpAnswer {
 };
 HttpAnswer HttpGet(int port, std::string_view target, std::string_view method = "GET");
 // The answer to a WebSocket upgrade request from this Origin, read as plain HTTP.
-HttpAnswer UpgradeAnswer(int port, std::string_view origin);
+HttpAnswer UpgradeAnswer(int port, std::string_view origin, std::string_view target = "/session");

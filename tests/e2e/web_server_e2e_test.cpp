@@ -187,6 +187,10 @@ TEST(WebServer, AnswersThePageFilesAndRefusesEverythingElse) {
     EXPECT_FALSE(stranger.Connected()) << origin;
     EXPECT_EQ(UpgradeAnswer(server.Port(), origin).status, 403) << origin;
   }
+  const std::string ownOrigin = "http://127.0.0.1:" + std::to_string(server.Port());
+  // Elsewhere an upgrade is not taken: the request is answered as a plain one.
+  EXPECT_EQ(UpgradeAnswer(server.Port(), ownOrigin, "/").status, 200);
+  EXPECT_EQ(UpgradeAnswer(server.Port(), ownOrigin, "/elsewhere").status, 404);
   EXPECT_TRUE(server.Sessions().empty());
 }
 
