@@ -6,12 +6,17 @@
 #              program, its manual page, the README, copyright and changelog under PREFIX
 # make uninstall [DESTDIR=]  - removes what the last make install put there
 # make package - the set-up of make run, then the Debian package build/kvr-app_*.deb
+# make serve - the set-up of make run, then the program alone, serving web
+#              browsers on http://127.0.0.1:8080/
+# make screenshots - the set-up of make test, then PNGs of the main screens in doc/screens/
 
-# The program alone needs a compiler and CMake; the tests, the measurements
-# and the package checks need the rest.
-PROGRAM_PACKAGES := cmake g++ make
+# The program alone needs a compiler, CMake, Boost (Beast and Asio for the
+# browser front), zlib and the console font its glyph table is made from;
+# the tests, the measurements and the package checks need the rest.
+PROGRAM_PACKAGES := cmake g++ make libboost-dev zlib1g-dev console-data
 PACKAGES := $(PROGRAM_PACKAGES) pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
-            dpkg-dev file groff-base man-db socat telnet openssh-client openssh-server lintian
+            dpkg-dev file groff-base man-db socat telnet openssh-client openssh-server lintian \
+            libpng-dev chromium nodejs
 JOBS     := $(shell nproc 2>/dev/null || echo 2)
 PREFIX   ?= /usr/local
 DESTDIR  ?=
@@ -22,7 +27,8 @@ DESTDIR  ?=
 RELEASE_CONFIGURE := cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 FIRST_PROGRAM_ONLY = $(if $(wildcard build/CMakeCache.txt),,-DKVR_TESTS=OFF)
 
-.PHONY: run test bench load setup setup-program program build build-asan clean install uninstall package
+.PHONY: run test bench load serve screenshots setup setup-program browser-setup program build build-asan \
+        clean install uninstall package
 
 # Installs the packages named in LIST that are missing (as root), or says
 # how to.
@@ -63,14 +69,27 @@ build-asan: setup
 run: program
 	./build/kvr-app
 
-test: build build-asan
+# The browser tests' driver, exactly as the committed lock file pins it.
+browser-setup: setup
+	$(if $(shell command -v npm 2>/dev/null),,$(call install_missing,npm))
+	@if [ ! -f tests/web/node_modules/.package-lock.json ] || \
+	    [ tests/web/package-lock.json -nt tests/web/node_modules/.package-lock.json ]; then \
+	  cd tests/web && npm ci --no-audit --no-fund; \
+	fi
+
+test: build build-asan browser-setup
 	cd build && ctest --output-on-failure -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
-bench: setup
+bench: setup browser-setup
 	$(RELEASE_CONFIGURE) -DKVR_BENCH=ON >/dev/null
-	cmake --build build -j $(JOBS) --target kvr_bench
+	cmake --build build -j $(JOBS) --target kvr_bench kvr_web_bench kvr-app
 	./build/bench/kvr_bench
+	./build/bench/kvr_web_bench
+	KVR_APP=$(CURDIR)/build/kvr-app node tests/web/key_latency.js
+
+serve: program
+	./build/kvr-app --serve 127.0.0.1:8080
 
 load: setup
 	$(RELEASE_CONFIGURE) -DKVR_BENCH=ON >/dev/null
@@ -85,6 +104,11 @@ install: program
 
 uninstall: setup-program
 	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=build/make_install_manifest.txt -P cmake/Uninstall.cmake
+
+screenshots: setup
+	$(RELEASE_CONFIGURE) -DKVR_TESTS=ON >/dev/null
+	cmake --build build -j $(JOBS) --target kvr_screenshots
+	./build/tests/kvr_screenshots doc/screens
 
 # dpkg-shlibdeps (dpkg-dev) and file read the binary's dependencies.
 package: program

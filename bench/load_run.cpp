@@ -81,18 +81,6 @@ std::string ExpectedFile(const Applicant& applicant) {
   return ApplicationFileText(model, StemOf(applicant.abbrev), std::chrono::system_clock::now());
 }
 
-// The text with its date line replaced by the one in `dated`, if that one
-// has the date line's form; empty if it has not.
-std::string WithDateLineOf(const std::string& text, const std::string& dated) {
-  static const std::regex kDateLine("\r\n Date: \\d\\d-\\d\\d-\\d{4} {46}Time: \\d\\d:\\d\\d:\\d\\d\r\n");
-  std::smatch found;
-  if (!std::regex_search(dated, found, kDateLine)) return {};
-  const size_t at = text.find("\r\n Date: ");
-  if (at == std::string::npos) return {};
-  const size_t end = text.find("\r\n", at + 2);
-  return text.substr(0, at) + found.str() + text.substr(end + 2);
-}
-
 bool Step(SessionResult& result, PtySession& session, bool done, const char* what) {
   if (!done && result.problem.empty()) result.problem = std::string("no ") + what + "\n" + session.Screen();
   return done;

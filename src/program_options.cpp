@@ -1,11 +1,13 @@
 #include "program_options.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <vector>
 
 #include "build_revision.h"
 #include "screen/text_console.h"
+#include "web/serve_address.h"
 
 namespace {
 
@@ -72,6 +74,24 @@ constexpr OptionRow kOptionRows[] = {
        }
        return std::string();
      }},
+    {"--serve", "[ADDRESS:]PORT", "serve it to web browsers (default address 127.0.0.1)",
+     [](ProgramOptions& options, std::string_view value) {
+       ServeAddress address;
+       const std::string problem = ParseServeAddress(value, address);
+       if (!problem.empty()) return "option '--serve': " + problem + ", not '" + std::string(value) + "'";
+       options.serve = value;
+       return std::string();
+     }},
+    {"--max-sessions", "N", "with --serve, at most N sessions at once (default 32)",
+     [](ProgramOptions& options, std::string_view value) {
+       int number = 0;
+       const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+       if (error != std::errc() || end != value.data() + value.size() || number < 1 || number > 10000) {
+         return NotOneOf("--max-sessions", "a number from 1 to 10000", value);
+       }
+       options.maxSessions = number;
+       return std::string();
+     }},
     {"--help", "", "show this help and exit",
      [](ProgramOptions& options, std::string_view) {
        options.showHelp = true;
@@ -126,9 +146,12 @@ std::string CombinationError(const ProgramOptions& options) {
   if (!options.inboxDirectory.empty() && !options.outputDirectory.empty()) {
     return "options '--inbox' and '--output-dir' name two places; give one";
   }
-  const bool inbox = !options.inboxDirectory.empty() || !options.terminal.doorFile.empty();
-  if (!options.inboxGroup.empty() && !inbox) return "option '--inbox-group' needs '--inbox' or '--door'";
-  if (!options.logFile.empty() && !inbox) return "option '--log' needs '--inbox' or '--door'";
+  if (!options.serve.empty() && !options.terminal.doorFile.empty()) {
+    return "options '--serve' and '--door' cannot be used together";
+  }
+  const bool inbox = !options.inboxDirectory.empty() || !options.terminal.doorFile.empty() || !options.serve.empty();
+  if (!options.inboxGroup.empty() && !inbox) return "option '--inbox-group' needs '--inbox', '--door' or '--serve'";
+  if (!options.logFile.empty() && !inbox) return "option '--log' needs '--inbox', '--door' or '--serve'";
   return std::string();
 }
 
@@ -195,8 +218,12 @@ std::string UsageText() {
 }
 
 std::string HelpText() {
+  // An option wider than the column has its help on the next line.
+  constexpr size_t kColumn = 16;
   size_t width = 0;
-  for (const OptionRow& row : kOptionRows) width = std::max(width, OptionWithValue(row).size());
+  for (const OptionRow& row : kOptionRows) {
+    if (OptionWithValue(row).size() <= kColumn) width = std::max(width, OptionWithValue(row).size());
+  }
   std::string text = UsageText() + "\n\n";
   text +=
       "The membership application of KOLVAR PRODUCTIONS, full-screen in a terminal\n"
@@ -213,9 +240,19 @@ std::string HelpText() {
       "once, writing no file. Esc on the notice of a window too small goes back to\n"
       "the board.\n"
       "\n"
+      "With --serve it serves web browsers instead: a page that draws the screen\n"
+      "as the VGA did, and each applicant's session in a process of its own, with\n"
+      "the same idle limit, an hour at most, and the file offered as a download.\n"
+      "SIGTERM or SIGINT end every session and the server.\n"
+      "\n"
       "Options:\n";
   for (const OptionRow& row : kOptionRows) {
-    text += "  " + Padded(OptionWithValue(row), width) + "  " + std::string(row.help) + "\n";
+    const std::string option = OptionWithValue(row);
+    if (option.size() > width) {
+      text += "  " + option + "\n" + std::string(width + 4, ' ') + std::string(row.help) + "\n";
+    } else {
+      text += "  " + Padded(option, width) + "  " + std::string(row.help) + "\n";
+    }
   }
   text +=
       "\n"

@@ -17,6 +17,8 @@ struct ProgramOptions {
   std::string inboxGroup;       // --inbox-group: a group name or number
   std::string logFile;          // --log; empty: the session's line goes to standard error
   TerminalRequest terminal;     // --door, --charset, --colors
+  std::string serve;            // --serve [ADDRESS:]PORT; empty: run in the terminal
+  int maxSessions = 32;         // --max-sessions
 };
 
 struct ParsedOptions {

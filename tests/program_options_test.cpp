@@ -109,11 +109,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"UnknownCharset", {"--charset", "latin1"}, "option '--charset' takes utf-8 or cp437, not 'latin1'"},
         BadCase{"CharsetSpeltOtherwise", {"--charset=UTF8"}, "option '--charset' takes utf-8 or cp437, not 'UTF8'"},
         BadCase{"UnknownColours", {"--colors", "8"}, "option '--colors' takes 16, 256 or 24bit, not '8'"},
+        BadCase{"ServeWithoutPort", {"--serve", "localhost:"}, "option '--serve': the port must be a number from 0 to 65535, not 'localhost:'"},
+        BadCase{"ServeBareIpv6", {"--serve=::1:80"}, "option '--serve': an IPv6 address goes in brackets, as in [::1]:8080, not '::1:80'"},
+        BadCase{"ServeAsADoor", {"--serve", "80", "--door", "D"}, "options '--serve' and '--door' cannot be used together"},
+        BadCase{"NoSessions", {"--max-sessions", "0"}, "option '--max-sessions' takes a number from 1 to 10000, not '0'"},
         BadCase{"InboxAndOutputDirectory",
                 {"--inbox", "in", "--output-dir", "out"},
                 "options '--inbox' and '--output-dir' name two places; give one"},
-        BadCase{"GroupWithoutInbox", {"--inbox-group", "staff"}, "option '--inbox-group' needs '--inbox' or '--door'"},
-        BadCase{"LogWithoutInbox", {"--log", "x.log"}, "option '--log' needs '--inbox' or '--door'"},
+        BadCase{"GroupWithoutInbox", {"--inbox-group", "staff"}, "option '--inbox-group' needs '--inbox', '--door' or '--serve'"},
+        BadCase{"LogWithoutInbox", {"--log", "x.log"}, "option '--log' needs '--inbox', '--door' or '--serve'"},
         // A mistake is reported even beside --help.
         BadCase{"MistakeWinsOverHelp", {"--help", "--bogus", "x"}, "unknown option '--bogus'"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -125,15 +125,16 @@ void WriteApplicationFile(const FormModel& model) {
   const std::string text = ApplicationFileText(model, stem, now);
   if (InboxInUse()) {
     WriteIntoInbox(name, text, now, fileWrite);
-    return;
+  } else {
+    CheckExistingFile(file, name);
+    CreateTemporaryFile(file, name);
+    WriteAll(file, text);
+    if (fsync(file.fd) != 0) Abandon(file, FailureCodeFor(errno));
+    if (close(std::exchange(file.fd, -1)) != 0) Abandon(file, FailureCodeFor(errno));
+    if (rename(file.tempName.c_str(), name.c_str()) != 0) Abandon(file, FailureCodeFor(errno));
+    SyncCurrentDirectory();
   }
-  CheckExistingFile(file, name);
-  CreateTemporaryFile(file, name);
-  WriteAll(file, text);
-  if (fsync(file.fd) != 0) Abandon(file, FailureCodeFor(errno));
-  if (close(std::exchange(file.fd, -1)) != 0) Abandon(file, FailureCodeFor(errno));
-  if (rename(file.tempName.c_str(), name.c_str()) != 0) Abandon(file, FailureCodeFor(errno));
-  SyncCurrentDirectory();
+  ActivePlatform().ApplicationWritten(name, text);
 }
 
 void SetApplicationClock(WallClock clock) { wallClock = clock != nullptr ? clock : SystemClock; }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 #include <source_location>
+#include <utility>
 #include <vector>
 
 #include "output/file_failure.h"
@@ -80,6 +81,38 @@ void WriteAll(InboxWrite& write, std::string_view bytes, InboxWriteCall writeCal
   }
 }
 
+// Where the file system has unnamed files (O_TMPFILE) the file is written
+// and synced with no name at all, and only the whole file is given one, in
+// its new folder: a process killed while writing (a session ended by force)
+// leaves nothing behind. False where unnamed files cannot be made; the
+// caller then writes under a temporary name.
+bool WriteUnnamedFirst(InboxWrite& write, const std::string& name, std::string_view bytes,
+                       std::chrono::system_clock::time_point now, InboxWriteCall writeCall) {
+  if (access("/proc/self/fd", X_OK) != 0) return false;  // no way to name it
+  write.fileFd = openat(write.directoryFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (write.fileFd < 0) return false;
+  MakePrivate(write, write.fileFd, FileMode());
+  WriteAll(write, bytes, writeCall);
+  if (fsync(write.fileFd) != 0) Abandon(write, FailureCodeFor(errno));
+  TakeFolder(write, now);
+  write.folderFd = openat(write.directoryFd, write.folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (write.folderFd < 0) Abandon(write, FailureCodeFor(errno));
+  MakePrivate(write, write.folderFd, FolderMode());
+  const std::string unnamed = "/proc/self/fd/" + std::to_string(write.fileFd);
+  if (linkat(AT_FDCWD, unnamed.c_str(), write.folderFd, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    Abandon(write, FailureCodeFor(errno));
+  }
+  write.tempName = name;  // from here a failure removes the named file
+  const int fileFd = std::exchange(write.fileFd, -1);
+  if (close(fileFd) != 0) Abandon(write, FailureCodeFor(errno));
+  fsync(write.folderFd);
+  fsync(write.directoryFd);
+  close(write.folderFd);
+  close(write.directoryFd);
+  lastInboxPath = write.folder + "/" + name;
+  return true;
+}
+
 }  // namespace
 
 void UseInbox(const InboxSetting& setting) {
@@ -111,6 +144,7 @@ void WriteIntoInbox(const std::string& name, std::string_view bytes, std::chrono
   InboxWrite write;
   write.directoryFd = open(inbox->directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (write.directoryFd < 0) Abandon(write, FailureCodeFor(errno));
+  if (WriteUnnamedFirst(write, name, bytes, now, writeCall)) return;
   TakeFolder(write, now);
   write.folderFd = openat(write.directoryFd, write.folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (write.folderFd < 0) Abandon(write, FailureCodeFor(errno));

@@ -1,13 +1,14 @@
 // The stand-in for the PC hardware the program was made for: a clock, the
 // keyboard queue, the display and the way out of the process. Each front
 // implements it: the VT terminal (src/terminal/, which the door also runs
-// on) and the headless one for tests. Everything above this boundary is
-// pure logic; only the fronts do I/O.
+// on), the browser session (src/web/) and the headless one for tests.
+// Everything above this boundary is pure logic; only the fronts do I/O.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 inline constexpr int kScreenRows = 25;
 inline constexpr int kScreenColumns = 80;
@@ -58,6 +59,11 @@ class Platform {
 
   // True when standard input and output are both an interactive terminal.
   virtual bool IsInteractive() = 0;
+
+  // The application file is whole on disk under fileName (as the closing
+  // screens name it, in UTF-8) with these bytes. A front that hands the
+  // applicant a copy does it here; the others have nothing to do.
+  virtual void ApplicationWritten(std::string_view /*fileName*/, std::string_view /*bytes*/) {}
 
   // Gives the terminal back and ends the process with the status.
   [[noreturn]] virtual void Exit(int status) = 0;

@@ -4,6 +4,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <regex>
+
+#include "form/form_model.h"
+#include "output/application_file.h"
+#include "output/application_text.h"
+#include "platform/cp437.h"
 
 namespace fs = std::filesystem;
 
@@ -27,4 +33,21 @@ std::vector<std::string> FileNames(const fs::path& directory) {
   for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string ExpectedBoardFile(std::string_view handle, std::string_view abbreviation) {
+  FormModel model = BuildBoardForm();
+  model.answer[1][1] = Utf8ToCp437(handle);
+  model.answer[1][2] = Utf8ToCp437(abbreviation);
+  return ApplicationFileText(model, FileStem(model), std::chrono::system_clock::now());
+}
+
+std::string WithDateLineOf(const std::string& text, const std::string& dated) {
+  static const std::regex kDateLine("\r\n Date: \\d\\d-\\d\\d-\\d{4} {46}Time: \\d\\d:\\d\\d:\\d\\d\r\n");
+  std::smatch found;
+  if (!std::regex_search(dated, found, kDateLine)) return {};
+  const size_t at = text.find("\r\n Date: ");
+  if (at == std::string::npos) return {};
+  const size_t end = text.find("\r\n", at + 2);
+  return text.substr(0, at) + found.str() + text.substr(end + 2);
 }

@@ -23,6 +23,13 @@ std::string ReadFile(const std::filesystem::path& path);
 // The names in a directory, sorted.
 std::vector<std::string> FileNames(const std::filesystem::path& directory);
 
+// The file the program's own writer makes of a board application with this
+// handle and abbreviation (UTF-8, as typed); its date line is now's.
+std::string ExpectedBoardFile(std::string_view handle, std::string_view abbreviation);
+// The text with its date line replaced by the one in `dated`, if that one
+// has the date line's form; empty if it has not.
+std::string WithDateLineOf(const std::string& text, const std::string& dated);
+
 // From the main menu: picks the board application, types the handle and
 // the abbreviation on page 1 and pages through with PgDn until the form is
 // complete. False when a screen did not come in time. The caller is a

@@ -1,0 +1,339 @@
+// The browser side of kvr-app: draws the 80x25 text screen the program sends
+// exactly as the VGA draws it, and sends the keys back in the form of the
+// PC's key table. The wire is described in src/web/wire.h.
+'use strict';
+(() => {
+  const COLUMNS = 80, ROWS = 25, CELL_W = 9, CELL_H = 16, WIDTH = 720, HEIGHT = 400;
+  // What code page 437 shows for bytes 0x7F-0xFF, from the program's table.
+  const CP437_HIGH = @CP437@;
+  // The VGA refreshes 70 times a second; the cursor changes every 8
+  // refreshes and blinking characters every 16.
+  const REFRESH_HZ = 70, CURSOR_REFRESHES = 8, BLINK_REFRESHES = 16;
+  const CURSOR_FIRST_LINE = 13, CURSOR_LAST_LINE = 14;
+  const MSG_FRAME = 1, MSG_FILE = 2, MSG_END = 3, MSG_KEYS = 1;
+  const MAX_KEYS_MESSAGE = 1024;
+  const LONGEST_PASTE = 64 * 1024;
+  const SCAN_CODES = {
+    ArrowUp: 72, ArrowDown: 80, ArrowLeft: 75, ArrowRight: 77, PageUp: 73, PageDown: 81,
+    Home: 71, End: 79, Delete: 83,
+  };
+  const KEY_BYTES = { Backspace: 8, Enter: 13, Escape: 27 };
+  const ENDINGS = [
+    'The session has ended.',
+    'The session has ended: no key was pressed for 10 minutes.',
+    'The session has ended: a session lasts one hour at most.',
+    'The session has ended: the server is stopping.',
+    'The session has ended: something went wrong.',
+  ];
+
+  const canvas = document.getElementById('screen');
+  const keyboard = document.getElementById('keyboard');
+  const notice = document.getElementById('notice');
+  const noticeText = document.getElementById('notice-text');
+  const download = document.getElementById('download');
+  const again = document.getElementById('again');
+  const context = canvas.getContext('2d', { alpha: false });
+  const image = context.createImageData(WIDTH, HEIGHT);
+  const pixels = new Uint32Array(image.data.buffer);
+
+  let glyphs = null;                       // 256 x 16 rows, bit 7 leftmost
+  const cells = new Uint8Array(COLUMNS * ROWS * 2);
+  const rgb = new Uint8Array(48);
+  const colours = new Uint32Array(16);     // as pixels: the RGB with opaque alpha
+  const cursor = { row: 1, column: 1, visible: false };
+  let charactersOn = true, cursorOn = true;
+  let dirtyTop = ROWS, dirtyBottom = -1;
+  let socket = null, ended = false, downloadUrl = null;
+
+  // One pixel's 32 bits in the canvas's own byte order.
+  const pixelBytes = new Uint8Array(4);
+  const pixelWord = new Uint32Array(pixelBytes.buffer);
+  function pixel(r, g, b) {
+    pixelBytes[0] = r; pixelBytes[1] = g; pixelBytes[2] = b; pixelBytes[3] = 255;
+    return pixelWord[0];
+  }
+
+  function drawCell(index) {
+    const character = cells[2 * index], attribute = cells[2 * index + 1];
+    const foreground = colours[attribute & 15], background = colours[(attribute >> 4) & 7];
+    const hidden = (attribute & 0x80) !== 0 && !charactersOn;
+    const row = (index / COLUMNS) | 0, column = index % COLUMNS;
+    const underline = cursor.visible && cursorOn && cursor.row === row + 1 && cursor.column === column + 1;
+    const repeat = character >= 0xC0 && character <= 0xDF;
+    const glyph = character * CELL_H;
+    let at = row * CELL_H * WIDTH + column * CELL_W;
+    for (let line = 0; line < CELL_H; ++line, at += WIDTH) {
+      // Bits 8..0, left to right: the glyph's eight columns and the ninth.
+      let bits = hidden ? 0 : glyphs[glyph + line] << 1;
+      if (repeat) bits |= (bits >> 1) & 1;
+      if (underline && line >= CURSOR_FIRST_LINE && line <= CURSOR_LAST_LINE) bits = 0x1FF;
+      for (let x = 0; x < CELL_W; ++x) pixels[at + x] = (bits >> (8 - x)) & 1 ? foreground : background;
+    }
+    if (row < dirtyTop) dirtyTop = row;
+    if (row > dirtyBottom) dirtyBottom = row;
+  }
+
+  function drawAll() {
+    for (let index = 0; index < COLUMNS * ROWS; ++index) drawCell(index);
+  }
+
+  function cursorIndex() {
+    return (cursor.row - 1) * COLUMNS + (cursor.column - 1);
+  }
+
+  function flush() {
+    if (dirtyBottom < dirtyTop) return;
+    context.putImageData(image, 0, 0, 0, dirtyTop * CELL_H, WIDTH, (dirtyBottom - dirtyTop + 1) * CELL_H);
+    dirtyTop = ROWS;
+    dirtyBottom = -1;
+  }
+
+  // A FRAME is applied whole: colours, cursor and cells first, then one
+  // drawing, so no picture shows half of it.
+  function applyFrame(message) {
+    if (message.length < 2) return;
+    const flags = message[1];
+    let at = 2, all = false;
+    let newColours = null;
+    if (flags & 1) {
+      if (at + 48 > message.length) return;
+      newColours = message.subarray(at, at + 48);
+      at += 48;
+    }
+    let newCursor = null;
+    if (flags & 2) {
+      if (at + 3 > message.length) return;
+      newCursor = { row: message[at], column: message[at + 1], visible: message[at + 2] === 1 };
+      at += 3;
+      if (newCursor.row < 1 || newCursor.row > ROWS || newCursor.column < 1 || newCursor.column > COLUMNS) return;
+    }
+    const changed = [];
+    while (at + 3 <= message.length) {
+      const first = message[at] | (message[at + 1] << 8), count = message[at + 2];
+      at += 3;
+      if (count === 0 || first + count > COLUMNS * ROWS || at + 2 * count > message.length) return;
+      changed.push([first, count, at]);
+      at += 2 * count;
+    }
+    if (at !== message.length) return;
+
+    if (newColours) {
+      rgb.set(newColours);
+      for (let c = 0; c < 16; ++c) colours[c] = pixel(rgb[3 * c], rgb[3 * c + 1], rgb[3 * c + 2]);
+      all = true;
+    }
+    const oldCursor = cursorIndex();
+    if (newCursor) Object.assign(cursor, newCursor);
+    for (const [first, count, from] of changed) cells.set(message.subarray(from, from + 2 * count), 2 * first);
+    if (all) {
+      drawAll();
+    } else {
+      for (const [first, count] of changed) {
+        for (let index = first; index < first + count; ++index) drawCell(index);
+      }
+      if (newCursor) {
+        drawCell(oldCursor);
+        drawCell(cursorIndex());
+      }
+    }
+    flush();
+    window.dispatchEvent(new CustomEvent('kvr-frame', { detail: { colours: newColours && rgb.slice() } }));
+  }
+
+  // Blink and cursor follow the VGA's refresh count, as its own counter does.
+  function animate(now) {
+    const refresh = Math.floor(now * REFRESH_HZ / 1000);
+    const newCursorOn = Math.floor(refresh / CURSOR_REFRESHES) % 2 === 0;
+    const newCharactersOn = Math.floor(refresh / BLINK_REFRESHES) % 2 === 0;
+    if (glyphs) {
+      if (newCharactersOn !== charactersOn) {
+        charactersOn = newCharactersOn;
+        for (let index = 0; index < COLUMNS * ROWS; ++index) {
+          if (cells[2 * index + 1] & 0x80) drawCell(index);
+        }
+      }
+      if (newCursorOn !== cursorOn) {
+        cursorOn = newCursorOn;
+        if (cursor.visible) drawCell(cursorIndex());
+      }
+      flush();
+    }
+    requestAnimationFrame(animate);
+  }
+
+  function offerFile(message) {
+    if (message.length < 2 || message[1] < 1 || message[1] > 64 || 2 + message[1] > message.length) return;
+    const name = new TextDecoder().decode(message.subarray(2, 2 + message[1]));
+    const blob = new Blob([message.subarray(2 + message[1])], { type: 'application/octet-stream' });
+    if (downloadUrl) URL.revokeObjectURL(downloadUrl);
+    downloadUrl = URL.createObjectURL(blob);
+    download.href = downloadUrl;
+    download.download = name;
+    download.textContent = 'Download ' + name;
+    download.hidden = false;
+    notice.hidden = false;
+    download.click();
+  }
+
+  function showEnd(text) {
+    if (ended) return;
+    ended = true;
+    noticeText.textContent = text;
+    again.hidden = false;
+    notice.hidden = false;
+    if (socket) socket.close();
+  }
+
+  function onMessage(event) {
+    if (!(event.data instanceof ArrayBuffer) || !glyphs) return;
+    const message = new Uint8Array(event.data);
+    if (message[0] === MSG_FRAME) applyFrame(message);
+    else if (message[0] === MSG_FILE) offerFile(message);
+    else if (message[0] === MSG_END) showEnd(ENDINGS[message[1]] || ENDINGS[0]);
+  }
+
+  function connect() {
+    if (socket) {
+      socket.onmessage = socket.onclose = null;
+      socket.close();
+    }
+    cells.fill(0);
+    rgb.fill(0);
+    colours.fill(pixel(0, 0, 0));
+    cursor.visible = false;
+    drawAll();
+    flush();
+    ended = false;
+    noticeText.textContent = '';
+    again.hidden = true;
+    download.hidden = true;
+    notice.hidden = true;
+    const url = new URL('session', location.href);
+    url.protocol = location.protocol === 'https:' ? 'wss:' : 'ws:';
+    const opened = new WebSocket(url);
+    opened.binaryType = 'arraybuffer';
+    opened.onmessage = onMessage;
+    opened.onclose = () => {
+      if (socket === opened) showEnd('The connection to the program was lost.');
+    };
+    socket = opened;
+  }
+
+  function sendKeys(bytes) {
+    if (ended || !socket || socket.readyState !== WebSocket.OPEN) return;
+    for (let at = 0; at < bytes.length; at += MAX_KEYS_MESSAGE - 1) {
+      const part = bytes.slice(at, at + MAX_KEYS_MESSAGE - 1);
+      const message = new Uint8Array(part.length + 1);
+      message[0] = MSG_KEYS;
+      message.set(part, 1);
+      socket.send(message);
+    }
+  }
+
+  // The code page 437 byte of one typed character, or -1.
+  function characterByte(text) {
+    const codePoint = text.codePointAt(0);
+    if (codePoint === undefined || String.fromCodePoint(codePoint).length !== text.length) return -1;
+    if (codePoint >= 0x20 && codePoint < 0x7F) return codePoint;
+    const at = CP437_HIGH.indexOf(text);
+    return at < 0 ? -1 : 0x7F + at;
+  }
+
+  // Text is typed, never pressed, as a terminal types a paste: line breaks
+  // and tabs become one blank between the words, other control characters
+  // and characters code page 437 lacks are dropped.
+  function typeText(text) {
+    const bytes = [];
+    let typed = false, lastWasBlank = false, breakWaiting = false;
+    for (const character of text.slice(0, LONGEST_PASTE)) {
+      if (character === '\r' || character === '\n' || character === '\t') {
+        breakWaiting = true;
+        continue;
+      }
+      const byte = characterByte(character);
+      if (byte < 0) continue;
+      const blank = byte === 0x20;
+      if (breakWaiting && typed && !lastWasBlank && !blank) bytes.push(0x20);
+      breakWaiting = false;
+      typed = true;
+      lastWasBlank = blank;
+      bytes.push(byte);
+    }
+    sendKeys(bytes);
+  }
+
+  function keyFor(event) {
+    if (event.key in SCAN_CODES) return [0, SCAN_CODES[event.key]];
+    if (event.key in KEY_BYTES) return [KEY_BYTES[event.key]];
+    if (event.key === 'Tab') return event.shiftKey ? [0, 15] : [9];
+    const altGraph = event.getModifierState && event.getModifierState('AltGraph');
+    if ((event.ctrlKey || event.metaKey) && !altGraph) return null;
+    const byte = characterByte(event.key);
+    return byte < 0 ? null : [byte];
+  }
+
+  document.addEventListener('keydown', (event) => {
+    if (event.isComposing) return;
+    if (ended) {
+      if (event.key === 'Enter') {
+        event.preventDefault();
+        connect();
+      }
+      return;
+    }
+    const key = keyFor(event);
+    if (!key) return;
+    event.preventDefault();
+    sendKeys(key);
+  });
+
+  // On a phone the on-screen keyboard types into the hidden field: what
+  // arrives there is typed and the field emptied again.
+  // A word being composed (an input method, a phone's predictions) is typed
+  // once it is complete.
+  const takeTyped = () => {
+    const text = keyboard.value;
+    keyboard.value = '';
+    if (text) typeText(text);
+  };
+  keyboard.addEventListener('input', (event) => {
+    if (!event.isComposing) takeTyped();
+  });
+  keyboard.addEventListener('compositionend', takeTyped);
+  document.addEventListener('paste', (event) => {
+    event.preventDefault();
+    typeText(event.clipboardData ? event.clipboardData.getData('text/plain') : '');
+  });
+
+  // The page keeps the keyboard: a tap or click anywhere gives it back to the
+  // hidden field, which on a phone brings up the on-screen keyboard.
+  const takeFocus = () => keyboard.focus({ preventScroll: true });
+  const onPage = (event) => event.target !== download && event.target !== again;
+  document.addEventListener('mousedown', (event) => {
+    if (onPage(event)) event.preventDefault();  // the field keeps the focus
+  });
+  document.addEventListener('click', (event) => {
+    if (onPage(event)) takeFocus();
+  });
+  keyboard.addEventListener('blur', () => {
+    if (!matchMedia('(pointer: coarse)').matches) setTimeout(takeFocus, 0);
+  });
+  again.addEventListener('click', () => {
+    connect();
+    takeFocus();
+  });
+
+  fetch('vga8x16.bin')
+    .then((response) => {
+      if (!response.ok) throw new Error(response.status);
+      return response.arrayBuffer();
+    })
+    .then((buffer) => {
+      glyphs = new Uint8Array(buffer);
+      if (glyphs.length !== 256 * CELL_H) throw new Error('font');
+      takeFocus();
+      connect();
+      requestAnimationFrame(animate);
+    })
+    .catch(() => showEnd('The page could not load its font.'));
+})();

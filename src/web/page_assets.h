@@ -1,0 +1,25 @@
+// The browser page, built into the program: the server answers GET and HEAD
+// for exactly these paths from memory and 404 for any other.
+//
+//   /            the page: a 720 x 400 canvas drawn as the VGA draws text
+//   /kvr.js      its script
+//   /vga8x16.bin the 256 glyphs of the 8x16 font, 16 bytes each (web/vga_font.h)
+//   /busy.html   what a caller gets (with 503) while every session is taken
+//
+// The page opens its WebSocket at kSessionPath on the host it came from.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+struct PageAsset {
+  std::string_view path;
+  std::string_view contentType;
+  std::string_view bytes;
+};
+
+inline constexpr std::string_view kSessionPath = "/session";
+inline constexpr std::string_view kBusyPagePath = "/busy.html";
+
+// Every file the page needs, built into the program; "/" is the page.
+std::span<const PageAsset> PageAssets();

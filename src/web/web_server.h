@@ -1,0 +1,24 @@
+// kvr-app --serve: the page over HTTP, and for each WebSocket upgrade from
+// it a session in a process of its own. The server process holds no
+// application data and never waits on a client: it accepts, answers the
+// page's files, hands each upgrade to a new process, counts and reaps the
+// processes, and says when one died abnormally; each session writes its own
+// line in the session log.
+#pragma once
+
+#include "output/inbox.h"
+#include "output/session_log.h"
+#include "web/serve_address.h"
+#include "web/web_session.h"
+
+struct WebServerSetting {
+  ServeAddress address;
+  int maxSessions = 32;
+  WebSessionLimits limits;
+  InboxSetting inbox;     // every session stores into it
+  SessionLogSetting log;  // each session writes its own line
+};
+
+// Serves until SIGTERM, SIGINT or SIGHUP, then ends every session within a
+// second and returns 0; returns 2 when it cannot listen.
+int RunWebServer(const WebServerSetting& setting);

@@ -1,0 +1,87 @@
+// The browser front's wire: binary WebSocket messages between the server's
+// session and the page. Nothing else crosses.
+//
+// Server to page, the first byte is the message's type:
+//   0x01 FRAME  u8 flags;
+//               if flags & 1: the 16 colours, 48 bytes (R, G, B, 0-255 each,
+//                 in the order of Frame::colours);
+//               if flags & 2: the cursor, 3 bytes (row 1-25, column 1-80,
+//                 visible 0/1);
+//               then zero or more runs of changed cells to the end of the
+//               message: u16 little-endian first cell index (0-1999, row
+//               after row), u8 count (1-255), then count x (character byte,
+//               attribute byte).
+//               The first FRAME of a session carries the colours, the cursor
+//               and all 2,000 cells. The page applies a FRAME whole. FRAMEs
+//               come at most 25 a second, the newest frame always last.
+//   0x02 FILE   u8 name length (1-64), the name (as the closing screens give
+//               it, e.g. "ab-kvr.app", in UTF-8 as on the server's disk),
+//               then the file's bytes exactly as written on the server. The
+//               page offers it as a download.
+//   0x03 END    u8 how: 0 the program ended, 1 idle limit, 2 session time
+//               limit, 3 server stopping, 4 failure. The page says the
+//               session has ended and offers to start again.
+//
+// The page opens the WebSocket at "/session" on the server it came from.
+//
+// Page to server:
+//   0x01 KEYS   one or more keys, each in the key table's form: one byte
+//               0x01-0xFF, or 0x00 followed by a scan code. At most 1,024
+//               bytes in all. Anything else (an unknown type, a truncated
+//               key, an empty or oversized message, a text message) ends
+//               the session.
+//
+// Pure functions: bytes in, bytes or values out; the session does the I/O.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace wire {
+
+inline constexpr uint8_t kFrame = 0x01;
+inline constexpr uint8_t kFile = 0x02;
+inline constexpr uint8_t kEnd = 0x03;
+inline constexpr uint8_t kKeys = 0x01;
+
+inline constexpr uint8_t kColoursFlag = 1;
+inline constexpr uint8_t kCursorFlag = 2;
+
+inline constexpr size_t kMaxKeysMessage = 1024;
+inline constexpr size_t kMaxFileName = 64;
+inline constexpr int kCellCount = kScreenRows * kScreenColumns;
+
+enum class EndHow : uint8_t { kProgramEnded = 0, kIdle = 1, kTimeUp = 2, kServerStopping = 3, kFailure = 4 };
+
+// The FRAME that takes a page showing `shown` (nullptr: a new page showing
+// nothing yet) to `next`; empty when nothing changed.
+std::string EncodeFrame(const Frame* shown, const Frame& next);
+
+// Applies a FRAME message to `frame`. False, with `frame` untouched, when
+// the message is not a well-formed FRAME.
+bool ApplyFrame(std::string_view message, Frame& frame);
+
+// FILE; the name must be 1-64 bytes.
+std::string EncodeFile(std::string_view name, std::string_view bytes);
+struct FileMessage {
+  std::string name;
+  std::string bytes;
+};
+std::optional<FileMessage> DecodeFile(std::string_view message);
+
+std::string EncodeEnd(EndHow how);
+std::optional<EndHow> DecodeEnd(std::string_view message);
+
+// KEYS from keys in the key table's form (each one byte, or a zero and a
+// scan code).
+std::string EncodeKeys(const std::vector<std::string>& keys);
+// The keys of a KEYS message, or nothing when the message is malformed,
+// truncated, empty or oversized.
+std::optional<std::vector<std::string>> DecodeKeys(std::string_view message);
+
+}  // namespace wire

@@ -1,0 +1,78 @@
+// A WebSocket caller of kvr-app --serve, as a page would be: it keeps the
+// screen the FRAME messages draw, the files and the end the session sends,
+// and types keys as KEYS messages. Its own thread reads; a stalled caller
+// reads nothing at all.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+#include "web/wire.h"
+
+struct WebCallerOptions {
+  std::string origin;  // empty: the server's own ("http://127.0.0.1:PORT")
+  bool stalled = false;  // never reads a message
+  bool deflate = true;   // offers permessage-deflate, as browsers do
+};
+
+class WebCaller {
+ public:
+  WebCaller(int port, const WebCallerOptions& options = {});
+  ~WebCaller();
+  WebCaller(const WebCaller&) = delete;
+  WebCaller& operator=(const WebCaller&) = delete;
+
+  // False when the upgrade was refused (UpgradeAnswer says how).
+  bool Connected() const { return connected_; }
+
+  // Keys as a terminal sends them (the tests' VT sequences) or already in
+  // the key table's form; each Send is one KEYS message.
+  void Send(std::string_view keys);
+  // Sends these bytes as one binary message (text: a text message) as they are.
+  void SendRaw(std::string_view bytes, bool text = false);
+
+  bool WaitForText(std::string_view utf8, int timeoutMs);
+  // Waits until no message came for quietMs, at most timeoutMs.
+  void Settle(int quietMs = 300, int timeoutMs = 5000);
+  std::string Row(int row) const;  // UTF-8
+  std::string Screen() const;
+  Frame Shown() const;
+
+  std::optional<wire::EndHow> WaitForEnd(int timeoutMs);
+  // True when the server closed the connection within the time.
+  bool WaitForClose(int timeoutMs);
+  std::vector<wire::FileMessage> Files() const;
+  // Payload bytes received on the socket after the handshake's answer, up
+  // to the last message read, as TCP counts them (messages compressed, with
+  // their frame headers).
+  int64_t WireBytes() const;
+  int64_t MessagesReceived() const;
+  std::chrono::steady_clock::time_point LastMessageAt() const;
+
+  // Drops the connection without a closing handshake, as a closed tab or
+  // a lost line does.
+  void Drop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  bool connected_ = false;
+};
+
+// One HTTP request to the server: the status and the body.
+struct HttpAnswer {
+  int status = 0;
+  std::string contentType;
+  std::string body;
+};
+HttpAnswer HttpGet(int port, std::string_view target, std::string_view method = "GET");
+// The answer to a WebSocket upgrade request from this Origin, read as plain HTTP.
+HttpAnswer UpgradeAnswer(int port, std::string_view origin, std::string_view target = "/session");
