@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/quoted_text.h"
+
 namespace {
 
 constexpr int kLineCount = 11;
@@ -18,25 +20,8 @@ constexpr const char* kLineNames[kLineCount] = {
     "user handle", "security level", "minutes left", "emulation", "node number",
 };
 
-// A value from the file as it may be shown on a terminal: printable ASCII
-// as it is, every other byte as \xNN, and cut short when long.
-std::string Shown(std::string_view value) {
-  constexpr size_t kMaxShown = 24;
-  std::string shown = "\"";
-  for (size_t i = 0; i < value.size() && i < kMaxShown; ++i) {
-    const auto byte = static_cast<unsigned char>(value[i]);
-    if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
-      shown += static_cast<char>(byte);
-    } else {
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      shown += "\\x";
-      shown += kHex[byte >> 4];
-      shown += kHex[byte & 15];
-    }
-  }
-  shown += value.size() > kMaxShown ? "...\"" : "\"";
-  return shown;
-}
+// A value from the file as it may be shown on a terminal.
+std::string Shown(std::string_view value) { return QuotedText(value, 24); }
 
 // Splits at LF; a CR before the LF and trailing blanks go with the end.
 std::vector<std::string_view> Lines(std::string_view text) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "output/inbox.h"
+#include "platform/quoted_text.h"
 
 namespace {
 
@@ -16,22 +17,7 @@ bool logged = false;
 
 // A value from a drop file, quoted so that a handle with blanks, quotes or
 // control bytes can neither break the line nor forge another field.
-std::string Quoted(const std::string& value) {
-  constexpr size_t kMaxShown = 64;
-  std::string shown = "\"";
-  for (size_t i = 0; i < value.size() && i < kMaxShown; ++i) {
-    const auto byte = static_cast<unsigned char>(value[i]);
-    if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
-      shown += static_cast<char>(byte);
-    } else {
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      shown += "\\x";
-      shown += kHex[byte >> 4];
-      shown += kHex[byte & 15];
-    }
-  }
-  return shown + "\"";
-}
+std::string Quoted(const std::string& value) { return QuotedText(value, 64); }
 
 }  // namespace
 

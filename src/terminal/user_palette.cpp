@@ -9,20 +9,20 @@ constexpr size_t kEntries = 16;
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // "rgb:" and three channels of one to four hex digits, as XParseColor reads them.
-bool IsRgbSpec(std::string_view spec) {
-  if (!spec.starts_with("rgb:")) return false;
-  spec.remove_prefix(4);
+bool IsRgbValue(std::string_view value) {
+  if (!value.starts_with("rgb:")) return false;
+  value.remove_prefix(4);
   for (int channel = 0; channel < 3; ++channel) {
     size_t digits = 0;
-    while (digits < spec.size() && IsHexDigit(spec[digits])) ++digits;
+    while (digits < value.size() && IsHexDigit(value[digits])) ++digits;
     if (digits == 0 || digits > 4) return false;
-    spec.remove_prefix(digits);
+    value.remove_prefix(digits);
     if (channel < 2) {
-      if (!spec.starts_with('/')) return false;
-      spec.remove_prefix(1);
+      if (!value.starts_with('/')) return false;
+      value.remove_prefix(1);
     }
   }
-  return spec.empty();
+  return value.empty();
 }
 
 std::vector<std::string_view> Fields(std::string_view text) {
@@ -70,7 +70,7 @@ bool ReadPaletteAnswer(UserPalette& palette, std::string_view report) {
   const std::vector<std::string_view> fields = Fields(report);
   for (size_t i = 0; i + 1 < fields.size(); i += 2) {
     const int entry = EntryNumber(fields[i]);
-    if (entry >= 0 && IsRgbSpec(fields[i + 1])) palette.entries[entry] = std::string(fields[i + 1]);
+    if (entry >= 0 && IsRgbValue(fields[i + 1])) palette.entries[entry] = std::string(fields[i + 1]);
   }
   return true;
 }

@@ -1,11 +1,8 @@
 #include "e2e/socat_door.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,29 +13,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "e2e/free_port.h"
+
 namespace {
 
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-// A port nobody listens on now; socat takes it a moment later.
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return 0;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  close(fd);
-  return port;
 }
 
 // socat splits EXEC's command line at spaces and reads its own quoting and
@@ -97,7 +79,7 @@ SocatDoor::SocatDoor(const SocatDoorOptions& options) {
   }
   errorFile_ = pattern;
 
-  const int port = FreePort();
+  const int port = FreeLoopbackPort();
   const std::string listen = "TCP-LISTEN:" + std::to_string(port) + ",reuseaddr,bind=127.0.0.1";
   pid_ = fork();
   if (pid_ == 0) {

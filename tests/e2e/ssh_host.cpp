@@ -1,12 +1,9 @@
 #include "e2e/ssh_host.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,29 +13,14 @@
 #include <sstream>
 #include <thread>
 
+#include "e2e/free_port.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr const char* kSshd = "/usr/sbin/sshd";
 constexpr const char* kSnippetHead = "# /etc/ssh/sshd_config.d/kvr-app.conf";
-
-// A port nobody listens on now; sshd takes it a moment later.
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return 0;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  close(fd);
-  return port;
-}
 
 // Runs a command to its end with its output thrown away; its exit status,
 // or -1.
@@ -136,7 +118,7 @@ SshHost::SshHost(const SshHostOptions& options) {
   // The snippet is a drop-in included ahead of the server's own settings,
   // as Debian's sshd_config includes sshd_config.d/*.conf.
   WriteText(dir / "kvr-app.conf", snippet);
-  port_ = FreePort();
+  port_ = FreeLoopbackPort();
   std::ostringstream config;
   config << "Include " << (dir / "kvr-app.conf").string() << "\n"
          << "Port " << port_ << "\n"

@@ -45,10 +45,10 @@ int32_t UserColour(int entry) { return 0x10C020 + entry * 0x080004; }
 std::string UserPaletteBytes() {
   std::string bytes = "\x1b]4";
   for (int entry = 0; entry < 16; ++entry) {
-    char spec[32];
-    std::snprintf(spec, sizeof spec, ";%d;rgb:%02x/%02x/%02x", entry, UserColour(entry) >> 16,
+    char entryText[32];
+    std::snprintf(entryText, sizeof entryText, ";%d;rgb:%02x/%02x/%02x", entry, UserColour(entry) >> 16,
                   (UserColour(entry) >> 8) & 0xFF, UserColour(entry) & 0xFF);
-    bytes += spec;
+    bytes += entryText;
   }
   return bytes + "\x1b\\";
 }
