@@ -20,6 +20,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -133,8 +134,10 @@ void MeasureWholeSession(int port, bool deflate) {
 
 }  // namespace
 
-int main() {
+// With "--bytes" only the whole session's bytes are measured.
+int main(int argc, char* argv[]) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  const bool bytesOnly = argc > 1 && std::string_view(argv[1]) == "--bytes";
   std::printf("The browser front (kvr-app --serve on loopback)\n");
   {
     ScratchDirectory dir;
@@ -145,6 +148,7 @@ int main() {
     }
     MeasureWholeSession(server.Port(), true);
     MeasureWholeSession(server.Port(), false);
+    if (bytesOnly) return 0;
 
     server.WaitForSessions(0, 5000);
     const double before = CpuSeconds(server.Pid());

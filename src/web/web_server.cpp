@@ -118,13 +118,14 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 };
 
 struct Server {
-  explicit Server(const WebServerSetting& setting) : setting(setting), acceptor(ioc), signals(ioc), stopTimer(ioc) {}
+  explicit Server(const WebServerSetting& setting) : setting(setting), acceptor(ioc), signals(ioc), stopTimer(ioc), acceptPause(ioc) {}
 
   WebServerSetting setting;
   net::io_context ioc;
   tcp::acceptor acceptor;
   net::posix::stream_descriptor signals;
   net::steady_timer stopTimer;
+  net::steady_timer acceptPause;
   std::map<pid_t, RunningSession> sessions;
   int openRequests = 0;
   bool stopping = false;
@@ -135,7 +136,15 @@ struct Server {
     acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
       if (stopping) return;
       if (!ec && openRequests < kMaxOpenRequests) std::make_shared<HttpConnection>(*this, std::move(socket))->ReadRequest();
-      Accept();
+      if (!ec) {
+        Accept();
+        return;
+      }
+      // Out of descriptors, say: try again in a moment, not in a busy loop.
+      acceptPause.expires_after(std::chrono::milliseconds(100));
+      acceptPause.async_wait([this](beast::error_code waitError) {
+        if (!waitError && !stopping) Accept();
+      });
     });
   }
 

@@ -8,6 +8,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket.hpp>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/vga.h"
 #include "shell/main_loop.h"
 #include "terminal/terminal_link.h"
 #include "web/session_end.h"
@@ -35,6 +37,11 @@ using tcp = net::ip::tcp;
 // out; a page that does not take them meanwhile loses them, never the file.
 constexpr int64_t kEndDrainMicros = 3000000;
 constexpr int64_t kStopDrainMicros = 500000;
+// Frames sent a second at most, as video shows motion: a fade keeps its
+// length in fewer steps and the wire carries about a third of the VGA's 70
+// pictures a second. The newest frame always goes out, so the last picture
+// of every animation is exact.
+constexpr int64_t kFramesPerSecond = 25;
 // Keys beyond this many waiting are dropped, as a full keyboard buffer drops them.
 constexpr size_t kMaxWaitingKeys = 4096;
 // A page that answers no ping for this long is gone.
@@ -70,7 +77,7 @@ std::chrono::steady_clock::time_point SteadyAt(int64_t micros) {
 class WebPlatform : public Platform {
  public:
   WebPlatform(int socketFd, const WebSessionLimits& limits)
-      : ws_(tcp::socket(ioc_)), signals_(ioc_), limits_(limits) {
+      : ws_(tcp::socket(ioc_)), signals_(ioc_), refreshTimer_(ioc_), limits_(limits) {
     sockaddr_storage address{};
     socklen_t length = sizeof address;
     getsockname(socketFd, reinterpret_cast<sockaddr*>(&address), &length);
@@ -189,13 +196,20 @@ class WebPlatform : public Platform {
     });
   }
 
-  // Sends what is waiting first (a file, the end), then the newest frame.
+  // Sends what is waiting first (a file, the end), then the newest frame,
+  // at most kFramesPerSecond a second.
   void SendNext() {
     if (writing_ || lost_) return;
     if (!waiting_.empty()) {
       outgoing_ = std::move(waiting_.front());
       waiting_.pop_front();
     } else if (haveLatest_ && (!haveSent_ || !(latest_ == sent_))) {
+      const int64_t refresh = NowMicros() * kFramesPerSecond / 1000000;
+      if (refresh <= lastFrameRefresh_) {
+        WaitForRefresh();
+        return;
+      }
+      lastFrameRefresh_ = refresh;
       outgoing_ = wire::EncodeFrame(haveSent_ ? &sent_ : nullptr, latest_);
       sent_ = latest_;
       haveSent_ = true;
@@ -210,6 +224,17 @@ class WebPlatform : public Platform {
         lost_ = true;
         return;
       }
+      SendNext();
+    });
+  }
+
+  void WaitForRefresh() {
+    if (refreshArmed_) return;
+    refreshArmed_ = true;
+    const int64_t nextRefreshMicros = ((lastFrameRefresh_ + 1) * 1000000 + kFramesPerSecond - 1) / kFramesPerSecond;
+    refreshTimer_.expires_at(SteadyAt(nextRefreshMicros));
+    refreshTimer_.async_wait([this](beast::error_code) {
+      refreshArmed_ = false;
       SendNext();
     });
   }
@@ -272,6 +297,7 @@ class WebPlatform : public Platform {
   net::io_context ioc_;
   websocket::stream<beast::tcp_stream> ws_;
   net::posix::stream_descriptor signals_;
+  net::steady_timer refreshTimer_;
   WebSessionLimits limits_;
   beast::flat_buffer readBuffer_;
   std::deque<std::string> keys_;
@@ -285,6 +311,8 @@ class WebPlatform : public Platform {
   std::deque<std::string> waiting_;  // FILE and END, sent before any newer frame
   std::string outgoing_;             // the message on its way
   bool writing_ = false;
+  int64_t lastFrameRefresh_ = -1;  // the frame period the last frame went out in
+  bool refreshArmed_ = false;
   bool fileSent_ = false;
   bool lost_ = false;
   bool badMessage_ = false;

@@ -12,10 +12,12 @@
 //               after row), u8 count (1-255), then count x (character byte,
 //               attribute byte).
 //               The first FRAME of a session carries the colours, the cursor
-//               and all 2,000 cells. The page applies a FRAME whole.
+//               and all 2,000 cells. The page applies a FRAME whole. FRAMEs
+//               come at most 25 a second, the newest frame always last.
 //   0x02 FILE   u8 name length (1-64), the name (as the closing screens give
-//               it, e.g. "ab-kvr.app"), then the file's bytes exactly as
-//               written on the server. The page offers it as a download.
+//               it, e.g. "ab-kvr.app", in UTF-8 as on the server's disk),
+//               then the file's bytes exactly as written on the server. The
+//               page offers it as a download.
 //   0x03 END    u8 how: 0 the program ended, 1 idle limit, 2 session time
 //               limit, 3 server stopping, 4 failure. The page says the
 //               session has ended and offers to start again.

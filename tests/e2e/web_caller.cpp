@@ -9,6 +9,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <deque>
+#include <sstream>
 
 #include "e2e/tcp_bytes.h"
 #include "platform/cp437.h"
@@ -76,6 +77,7 @@ struct WebCaller::Impl {
   bool writing = false;
   std::thread thread;
   int64_t bytesAtHandshake = 0;
+  int64_t bytesReceived = 0;  // as TCP counted them when the last message was read
 
   mutable std::mutex mutex;
   std::condition_variable changed;
@@ -94,6 +96,7 @@ struct WebCaller::Impl {
         changed.notify_all();
         return;
       }
+      bytesReceived = TcpBytesReceived(ws.next_layer().native_handle());
       const std::string message = beast::buffers_to_string(readBuffer.data());
       readBuffer.consume(readBuffer.size());
       ++messages;
@@ -148,7 +151,10 @@ WebCaller::WebCaller(int port, const WebCallerOptions& options) : impl_(std::mak
   impl_->ws.handshake(response, host, "/session", ec);
   if (ec) return;
   connected_ = true;
-  impl_->bytesAtHandshake = TcpBytesReceived(impl_->ws.next_layer().native_handle());
+  // The handshake's answer as it came, which TCP counted before the messages.
+  std::ostringstream answer;
+  answer << response.base();
+  impl_->bytesAtHandshake = static_cast<int64_t>(answer.str().size());
   impl_->ws.binary(true);
   if (!options.stalled) impl_->Read();
   impl_->thread = std::thread([this] {
@@ -237,7 +243,8 @@ std::vector<wire::FileMessage> WebCaller::Files() const {
 }
 
 int64_t WebCaller::WireBytes() const {
-  return TcpBytesReceived(impl_->ws.next_layer().native_handle()) - impl_->bytesAtHandshake;
+  std::lock_guard lock(impl_->mutex);
+  return impl_->bytesReceived - impl_->bytesAtHandshake;
 }
 
 int64_t WebCaller::MessagesReceived() const {

@@ -50,8 +50,9 @@ class WebCaller {
   // True when the server closed the connection within the time.
   bool WaitForClose(int timeoutMs);
   std::vector<wire::FileMessage> Files() const;
-  // Payload bytes received on the socket after the handshake, as TCP
-  // counts them (frames, compressed, with their headers).
+  // Payload bytes received on the socket after the handshake's answer, up
+  // to the last message read, as TCP counts them (messages compressed, with
+  // their frame headers).
   int64_t WireBytes() const;
   int64_t MessagesReceived() const;
   std::chrono::steady_clock::time_point LastMessageAt() const;

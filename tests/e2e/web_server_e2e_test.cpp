@@ -262,7 +262,7 @@ TEST(WebServer, AStalledCallerSlowsNoOtherSession) {
   stalling.stalled = true;
   WebCaller stalled(server.Port(), stalling);
   ASSERT_TRUE(stalled.Connected());
-  for (int i = 0; i < 20; ++i) stalled.Send("\x1b[B\x1b[B\r\x1b");
+  for (int i = 0; i < 20; ++i) stalled.Send("\x1b[B\x1b[B\r\r");  // the information screen and back
 
   WebCaller caller(server.Port());
   CompleteBoardApplication(caller, "Busy Sysop", "BS");
@@ -270,7 +270,7 @@ TEST(WebServer, AStalledCallerSlowsNoOtherSession) {
   if (!files.empty()) ExpectBoardFile(files[0], caller, "Busy Sysop", "BS");
 
   // The stalled session was never stuck in a write: dropped, it ends at once.
-  ASSERT_EQ(server.Sessions().size(), 1u);
+  ASSERT_TRUE(server.WaitForSessions(1, 5000)) << "the stalled session is still there";
   stalled.Drop();
   EXPECT_TRUE(server.WaitForSessions(0, 1000));
 }
