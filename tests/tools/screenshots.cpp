@@ -6,11 +6,18 @@
 //
 // main-menu, information, form, closing and sign-off. With --raw each is
 // written as its bare RGB bytes (<name>.rgb, 720 x 400 x 3) instead, for the
-// browser tests to compare a canvas with.
+// browser tests to compare a canvas with. For any other frame:
+//
+//   kvr_screenshots --frame <frame file> <directory>
+//
+// draws the frame in the file (4,000 cell bytes, the 16 colours as 48 bytes,
+// then the cursor's row, column and visibility, a byte each) in the four
+// blink phases, as <characters on 0/1><cursor on 0/1>.rgb.
 #include <png.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -93,17 +100,56 @@ bool WritePng(const fs::path& path, const RgbImage& image) {
   return std::fclose(file) == 0 && written;
 }
 
+bool ReadFrame(const char* path, Frame& frame) {
+  FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return false;
+  uint8_t bytes[kScreenBytes + 48 + 3];
+  const bool whole = std::fread(bytes, 1, sizeof bytes, file) == sizeof bytes && std::fgetc(file) == EOF;
+  std::fclose(file);
+  if (!whole) return false;
+  std::copy(bytes, bytes + kScreenBytes, frame.cells.begin());
+  for (int c = 0; c < 16; ++c) {
+    frame.colours[c] = {bytes[kScreenBytes + 3 * c], bytes[kScreenBytes + 3 * c + 1], bytes[kScreenBytes + 3 * c + 2]};
+  }
+  frame.cursorRow = bytes[kScreenBytes + 48];
+  frame.cursorColumn = bytes[kScreenBytes + 49];
+  frame.cursorVisible = bytes[kScreenBytes + 50] != 0;
+  return frame.cursorRow >= 1 && frame.cursorRow <= kScreenRows && frame.cursorColumn >= 1 &&
+         frame.cursorColumn <= kScreenColumns;
+}
+
+int DrawFramePhases(const char* framePath, const fs::path& directory) {
+  Frame frame;
+  if (!ReadFrame(framePath, frame)) {
+    std::fprintf(stderr, "kvr_screenshots: %s is not a frame\n", framePath);
+    return 1;
+  }
+  for (const bool charactersOn : {false, true}) {
+    for (const bool cursorOn : {false, true}) {
+      const std::string name = std::string(charactersOn ? "1" : "0") + (cursorOn ? "1" : "0") + ".rgb";
+      if (!WriteRaw(directory / name, RasterizeFrame(frame, {charactersOn, cursorOn}))) {
+        std::fprintf(stderr, "kvr_screenshots: %s cannot be written\n", (directory / name).c_str());
+        return 1;
+      }
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   const bool raw = argc == 3 && std::string(argv[1]) == "--raw";
-  if (argc != 2 && !raw) {
-    std::fprintf(stderr, "usage: kvr_screenshots [--raw] <directory>\n");
+  const bool frameFile = argc == 4 && std::string(argv[1]) == "--frame";
+  if (argc != 2 && !raw && !frameFile) {
+    std::fprintf(stderr, "usage: kvr_screenshots [--raw] <directory>\n"
+                         "       kvr_screenshots --frame <frame file> <directory>\n");
     return 2;
   }
   const fs::path directory = fs::absolute(argv[argc - 1]);
   std::error_code error;
   fs::create_directories(directory, error);
+  if (frameFile) return DrawFramePhases(argv[2], directory);
   for (const Screen& screen : Screens()) {
     Frame frame;
     if (!ShootScreen(screen, frame)) {

@@ -76,12 +76,13 @@ function canConnect(port) {
 async function startServer({ args = [], keepInbox = false } = {}) {
   const port = await freePort();
   const inbox = scratchDirectory('kvr-web-inbox-');
-  const child = spawn(process.env.KVR_APP, ['--serve', `127.0.0.1:${port}`, ...args], {
+  const child = spawn(path.resolve(process.env.KVR_APP), ['--serve', `127.0.0.1:${port}`, ...args], {
     cwd: inbox,
     stdio: ['ignore', 'ignore', 'pipe'],
   });
   let log = '';
   child.stderr.on('data', (chunk) => { log += chunk; });
+  child.once('error', (error) => { log += error.message; });
   const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
   let running = true;
   exited.then(() => { running = false; });
@@ -182,7 +183,7 @@ let rasterDirectory = null;
 function rasterImage(name) {
   if (!rasterDirectory) {
     rasterDirectory = scratchDirectory('kvr-raster-');
-    execFileSync(process.env.KVR_SCREENSHOTS, ['--raw', rasterDirectory], { stdio: 'ignore' });
+    execFileSync(path.resolve(process.env.KVR_SCREENSHOTS), ['--raw', rasterDirectory], { stdio: 'ignore' });
     process.once('exit', () => fs.rmSync(rasterDirectory, { recursive: true, force: true }));
   }
   return fs.readFileSync(path.join(rasterDirectory, `${name}.rgb`));

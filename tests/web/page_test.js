@@ -32,20 +32,12 @@ function assertCanvasIs(canvas, screen, message) {
   assert.equal(differing, 0, `${message}: ${differing} pixels differ, the first ${JSON.stringify(first)}`);
 }
 
-// The fade-ins among the colours the FRAMEs carried: each run of palettes
-// that starts from black and climbs.
-function fadeIns(palettes) {
-  const runs = [];
-  let run = null;
-  for (const palette of palettes) {
-    if (palette.every((value) => value === 0)) {
-      run = [palette];
-      runs.push(run);
-    } else if (run) {
-      run.push(palette);
-    }
-  }
-  return runs.filter((r) => r.length > 1);
+// The last fade in among the colours the FRAMEs carried: from the darkest
+// palette on. Frames may be dropped on the way, black among them, but the
+// steps that come must climb, and the last is exact.
+function lastFadeIn(palettes) {
+  const sums = palettes.map((palette) => palette.reduce((sum, value) => sum + value, 0));
+  return palettes.slice(sums.lastIndexOf(Math.min(...sums)));
 }
 
 async function palettesSoFar(page) {
@@ -59,9 +51,9 @@ test('the main screen comes in as a fade of palette steps and ends exactly as th
     await harness.waitForQuiet(browser.page);
     assertCanvasIs(await harness.readCanvas(browser.page), 'main-menu', 'the main menu');
 
-    const runs = fadeIns(await palettesSoFar(browser.page));
-    assert.ok(runs.length >= 1, 'a fade in from black');
-    const fade = runs[runs.length - 1];
+    const fade = lastFadeIn(await palettesSoFar(browser.page));
+    const sum = (palette) => palette.reduce((total, value) => total + value, 0);
+    assert.ok(sum(fade[0]) * 10 <= sum(DEFAULT_COLOURS), `the fade starts near black: ${fade[0]}`);
     assert.ok(fade.length >= 8, `the fade came in ${fade.length} palette steps`);
     for (let step = 1; step < fade.length; ++step) {
       fade[step].forEach((value, at) => assert.ok(value >= fade[step - 1][at], `step ${step} climbs`));
