@@ -84,13 +84,7 @@ void CreateTemporaryFile(PendingFile& file, const std::string& name) {
 }
 
 void WriteAll(PendingFile& file, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = fileWrite(file.fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) Abandon(file, FailureCodeFor(errno));
-    if (written == 0) Abandon(file, kDiskFull);
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
+  if (const int code = WriteWhole(file.fd, bytes, fileWrite)) Abandon(file, code);
 }
 
 // Makes the rename itself last; the file is complete either way, so a

@@ -31,3 +31,14 @@ int FailureCodeFor(int error) {
       return kDeviceIoError;
   }
 }
+
+int WriteWhole(int fd, std::string_view bytes, ssize_t (*writeCall)(int, const void*, size_t)) {
+  while (!bytes.empty()) {
+    const ssize_t written = writeCall(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return FailureCodeFor(errno);
+    if (written == 0) return kDiskFull;
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return 0;
+}

@@ -2,6 +2,11 @@
 // reported, shared by the local writer and the inbox.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string_view>
+
 inline constexpr int kDeviceIoError = 57;
 inline constexpr int kDiskFull = 61;
 inline constexpr int kBadFileName = 64;
@@ -12,3 +17,7 @@ inline constexpr int kPathFileAccessError = 75;
 
 // The failure code for an errno value.
 int FailureCodeFor(int error);
+
+// Writes all of bytes to fd with writeCall (write(2)'s signature), taking
+// short writes and interruptions. Returns 0, or the failure code.
+int WriteWhole(int fd, std::string_view bytes, ssize_t (*writeCall)(int, const void*, size_t));

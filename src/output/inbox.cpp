@@ -71,14 +71,29 @@ void TakeFolder(InboxWrite& write, std::chrono::system_clock::time_point now) {
   Abandon(write, kTooManyFiles);
 }
 
-void WriteAll(InboxWrite& write, std::string_view bytes, InboxWriteCall writeCall) {
-  while (!bytes.empty()) {
-    const ssize_t written = writeCall(write.fileFd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) Abandon(write, FailureCodeFor(errno));
-    if (written == 0) Abandon(write, kDiskFull);
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
+// The file's bytes written whole and synced, then the descriptor closed.
+void WriteAndClose(InboxWrite& write, std::string_view bytes, InboxWriteCall writeCall) {
+  if (const int code = WriteWhole(write.fileFd, bytes, writeCall)) Abandon(write, code);
+  if (fsync(write.fileFd) != 0) Abandon(write, FailureCodeFor(errno));
+  const int fileFd = std::exchange(write.fileFd, -1);
+  if (close(fileFd) != 0) Abandon(write, FailureCodeFor(errno));
+}
+
+// A new folder of the application's own, open and private.
+void OpenOwnFolder(InboxWrite& write, std::chrono::system_clock::time_point now) {
+  TakeFolder(write, now);
+  write.folderFd = openat(write.directoryFd, write.folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (write.folderFd < 0) Abandon(write, FailureCodeFor(errno));
+  MakePrivate(write, write.folderFd, FolderMode());
+}
+
+// The file is complete and named; the syncs only make the names last.
+void Finish(InboxWrite& write, const std::string& name) {
+  fsync(write.folderFd);
+  fsync(write.directoryFd);
+  close(write.folderFd);
+  close(write.directoryFd);
+  lastInboxPath = write.folder + "/" + name;
 }
 
 // Where the file system has unnamed files (O_TMPFILE) the file is written
@@ -92,12 +107,9 @@ bool WriteUnnamedFirst(InboxWrite& write, const std::string& name, std::string_v
   write.fileFd = openat(write.directoryFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (write.fileFd < 0) return false;
   MakePrivate(write, write.fileFd, FileMode());
-  WriteAll(write, bytes, writeCall);
+  if (const int code = WriteWhole(write.fileFd, bytes, writeCall)) Abandon(write, code);
   if (fsync(write.fileFd) != 0) Abandon(write, FailureCodeFor(errno));
-  TakeFolder(write, now);
-  write.folderFd = openat(write.directoryFd, write.folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (write.folderFd < 0) Abandon(write, FailureCodeFor(errno));
-  MakePrivate(write, write.folderFd, FolderMode());
+  OpenOwnFolder(write, now);
   const std::string unnamed = "/proc/self/fd/" + std::to_string(write.fileFd);
   if (linkat(AT_FDCWD, unnamed.c_str(), write.folderFd, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
     Abandon(write, FailureCodeFor(errno));
@@ -105,11 +117,7 @@ bool WriteUnnamedFirst(InboxWrite& write, const std::string& name, std::string_v
   write.tempName = name;  // from here a failure removes the named file
   const int fileFd = std::exchange(write.fileFd, -1);
   if (close(fileFd) != 0) Abandon(write, FailureCodeFor(errno));
-  fsync(write.folderFd);
-  fsync(write.directoryFd);
-  close(write.folderFd);
-  close(write.directoryFd);
-  lastInboxPath = write.folder + "/" + name;
+  Finish(write, name);
   return true;
 }
 
@@ -145,10 +153,7 @@ void WriteIntoInbox(const std::string& name, std::string_view bytes, std::chrono
   write.directoryFd = open(inbox->directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (write.directoryFd < 0) Abandon(write, FailureCodeFor(errno));
   if (WriteUnnamedFirst(write, name, bytes, now, writeCall)) return;
-  TakeFolder(write, now);
-  write.folderFd = openat(write.directoryFd, write.folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (write.folderFd < 0) Abandon(write, FailureCodeFor(errno));
-  MakePrivate(write, write.folderFd, FolderMode());
+  OpenOwnFolder(write, now);
 
   // The folder is this program's alone, so the temporary name cannot clash.
   const std::string tempName = "." + name + ".tmp";
@@ -156,20 +161,11 @@ void WriteIntoInbox(const std::string& name, std::string_view bytes, std::chrono
   if (write.fileFd < 0) Abandon(write, FailureCodeFor(errno));
   write.tempName = tempName;
   MakePrivate(write, write.fileFd, FileMode());
-  WriteAll(write, bytes, writeCall);
-  if (fsync(write.fileFd) != 0) Abandon(write, FailureCodeFor(errno));
-  const int fileFd = write.fileFd;
-  write.fileFd = -1;
-  if (close(fileFd) != 0) Abandon(write, FailureCodeFor(errno));
+  WriteAndClose(write, bytes, writeCall);
   if (renameat(write.folderFd, tempName.c_str(), write.folderFd, name.c_str()) != 0) {
     Abandon(write, FailureCodeFor(errno));
   }
-  // The file is complete either way; these only make the names last.
-  fsync(write.folderFd);
-  fsync(write.directoryFd);
-  close(write.folderFd);
-  close(write.directoryFd);
-  lastInboxPath = write.folder + "/" + name;
+  Finish(write, name);
 }
 
 std::optional<gid_t> InboxGroupNamed(const std::string& name, std::string& error) {
