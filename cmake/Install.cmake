@@ -25,6 +25,10 @@ install(TARGETS kvr-app RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${KVR_MAN_PAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/doc/package/copyright ${KVR_CHANGELOG_GZ}
         DESTINATION ${KVR_DOC_DIR})
+# What the README links to, where its links find it beside the installed
+# README.
+install(FILES ${CMAKE_SOURCE_DIR}/doc/hosting.md ${CMAKE_SOURCE_DIR}/doc/design.md DESTINATION ${KVR_DOC_DIR}/doc)
+install(FILES ${CMAKE_SOURCE_DIR}/doc/screens/main-menu.png DESTINATION ${KVR_DOC_DIR}/doc/screens)
 # Installing and packaging need the program only, not the tests and
 # measurements the build may also hold.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)

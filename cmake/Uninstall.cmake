@@ -1,6 +1,7 @@
 # Removes the files an install recorded in its manifest, under $DESTDIR as
-# the install had it, then the program's own documentation directory once
-# it is empty. Directories that other programs share (bin, man1) stay.
+# the install had it, then the program's own documentation directory (and
+# the folders in it) once empty. Directories that other programs share
+# (bin, man1) stay.
 #   DESTDIR=... cmake -DMANIFEST=build/... -P cmake/Uninstall.cmake
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "No install is recorded in ${MANIFEST}: nothing was removed.")
@@ -14,12 +15,21 @@ foreach(file IN LISTS installed)
   else()
     message(STATUS "Already gone: ${path}")
   endif()
+  # Inside share/doc/kvr-app, each folder left empty goes, up to
+  # share/doc/kvr-app itself.
   get_filename_component(directory "${path}" DIRECTORY)
-  get_filename_component(directoryName "${directory}" NAME)
-  if(directoryName STREQUAL "kvr-app" AND IS_DIRECTORY "${directory}")
-    file(GLOB left "${directory}/*" "${directory}/.*")
-    if(NOT left)
+  if("${directory}/" MATCHES "^(.*/share/doc/kvr-app)/")
+    set(docRoot "${CMAKE_MATCH_1}")
+    while(IS_DIRECTORY "${directory}" AND NOT IS_SYMLINK "${directory}")
+      file(GLOB left "${directory}/*" "${directory}/.*")
+      if(left)
+        break()
+      endif()
       file(REMOVE_RECURSE "${directory}")
-    endif()
+      if(directory STREQUAL docRoot)
+        break()
+      endif()
+      get_filename_component(directory "${directory}" DIRECTORY)
+    endwhile()
   endif()
 endforeach()

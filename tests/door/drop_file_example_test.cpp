@@ -1,6 +1,6 @@
-// The ready drop file the README and the manual page give sysops: the same
-// lines in the README's file, its printf command and the page, and a file
-// the program reads as a telnet caller on descriptor 0.
+// The ready drop file the hosting guide and the manual page give sysops: the
+// same lines in the guide's file, its printf command and the page, and a
+// file the program reads as a telnet caller on descriptor 0.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -20,20 +20,20 @@ std::vector<std::string> Lines(const char* path) {
 }
 
 // The indented block that follows the first line holding the marker.
-std::vector<std::string> ReadmeBlockAfter(const std::vector<std::string>& readme, const std::string& marker) {
+std::vector<std::string> GuideBlockAfter(const std::vector<std::string>& guide, const std::string& marker) {
   std::vector<std::string> block;
   size_t at = 0;
-  while (at < readme.size() && readme[at].find(marker) == std::string::npos) ++at;
-  while (at < readme.size() && readme[at].rfind("    ", 0) != 0) ++at;
-  for (; at < readme.size() && readme[at].rfind("    ", 0) == 0; ++at) block.push_back(readme[at].substr(4));
+  while (at < guide.size() && guide[at].find(marker) == std::string::npos) ++at;
+  while (at < guide.size() && guide[at].rfind("    ", 0) != 0) ++at;
+  for (; at < guide.size() && guide[at].rfind("    ", 0) == 0; ++at) block.push_back(guide[at].substr(4));
   return block;
 }
 
-// The words of the README's printf command after its format, as the shell
+// The words of the guide's printf command after its format, as the shell
 // splits them (single quotes only).
-std::vector<std::string> PrintfWords(const std::vector<std::string>& readme) {
+std::vector<std::string> PrintfWords(const std::vector<std::string>& guide) {
   const std::string command = "printf '%s\\r\\n' ";
-  for (const std::string& line : readme) {
+  for (const std::string& line : guide) {
     const size_t at = line.find(command);
     if (at == std::string::npos) continue;
     std::vector<std::string> words;
@@ -69,11 +69,11 @@ std::vector<std::string> PageBlock(const std::vector<std::string>& page) {
   return block;
 }
 
-TEST(DropFileExample, TheReadmeAndThePageGiveOneFileThatReadsAsATelnetCaller) {
-  const std::vector<std::string> readme = Lines(KVR_README_PATH);
-  const std::vector<std::string> file = ReadmeBlockAfter(readme, "A drop file to try the door with");
+TEST(DropFileExample, TheHostingGuideAndThePageGiveOneFileThatReadsAsATelnetCaller) {
+  const std::vector<std::string> guide = Lines(KVR_HOSTING_DOC_PATH);
+  const std::vector<std::string> file = GuideBlockAfter(guide, "A drop file to try the door with");
   ASSERT_EQ(file.size(), 11u);
-  EXPECT_EQ(PrintfWords(readme), file);
+  EXPECT_EQ(PrintfWords(guide), file);
   EXPECT_EQ(PageBlock(Lines(KVR_MAN_PAGE_PATH)), file);
 
   std::string text;

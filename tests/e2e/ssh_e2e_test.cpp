@@ -1,5 +1,5 @@
-// The program served over ssh as the README sets it up: Debian's sshd, run
-// by the test on a loopback port with the README's sshd snippet as its
+// The program served over ssh as the hosting guide sets it up: Debian's sshd,
+// run by the test on a loopback port with the guide's sshd snippet as its
 // drop-in, forcing every login of the account into the program with an
 // inbox; the system's ssh client calls it through a pseudo-terminal.
 #include <signal.h>
@@ -78,8 +78,6 @@ bool ApplyOverSsh(PtySession& caller, std::string_view handle, std::string_view 
   }
   return true;
 }
-
-#if __has_include("output/inbox.h")
 
 TEST(SshHost, TwoApplicantsWithOneAbbreviationBothArriveInPrivateFolders) {
   InboxHost node;
@@ -168,13 +166,5 @@ TEST(SshHost, ACallerWhoseLinkGoesSilentIsDroppedAndNothingHalfFilledIsKept) {
   EXPECT_TRUE(FileNames(node.inbox.path).empty()) << "nothing kept, no temporary file";
   EXPECT_NE(node.SessionLog().find(" end=carrier-lost file=-"), std::string::npos) << node.SessionLog();
 }
-
-#else
-
-TEST(SshHost, ServesApplicantsIntoAnInbox) {
-  GTEST_SKIP() << "the program has no --inbox yet (src/output/inbox.h), which the README's sshd snippet uses";
-}
-
-#endif
 
 }  // namespace

@@ -51,8 +51,8 @@ bool WriteText(const fs::path& path, const std::string& text) {
 
 }  // namespace
 
-std::string ReadmeSshdSnippet(const fs::path& readme) {
-  std::ifstream in(readme);
+std::string GuideSshdSnippet(const fs::path& guide) {
+  std::ifstream in(guide);
   std::string line, snippet;
   bool inside = false;
   while (std::getline(in, line)) {
@@ -102,15 +102,15 @@ SshHost::SshHost(const SshHostOptions& options) {
   }
   WriteText(dir / "authorized_keys", ReadFile(dir / "client_key.pub"));
 
-  std::string snippet = ReadmeSshdSnippet(KVR_README_PATH);
+  std::string snippet = GuideSshdSnippet(KVR_HOSTING_DOC_PATH);
   if (snippet.empty()) {
-    fault_ = std::string("the README has no sshd snippet under \"") + kSnippetHead + "\"";
+    fault_ = std::string("the hosting guide has no sshd snippet under \"") + kSnippetHead + "\"";
     return;
   }
   for (const auto& [from, to] : options.replacements) {
     const size_t at = snippet.find(from);
     if (at == std::string::npos) {
-      fault_ = "the README's sshd snippet has no \"" + from + "\":\n" + snippet;
+      fault_ = "the hosting guide's sshd snippet has no \"" + from + "\":\n" + snippet;
       return;
     }
     snippet.replace(at, from.size(), to);

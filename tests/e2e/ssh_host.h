@@ -1,7 +1,7 @@
 // An ssh server of the test's own: Debian's sshd on a free loopback port,
 // with a configuration, host key and client key in a scratch directory,
-// serving the program as the README's sshd snippet says. The system's sshd
-// and users are left as they are.
+// serving the program as the hosting guide's sshd snippet says. The
+// system's sshd and users are left as they are.
 #pragma once
 
 #include <sys/types.h>
@@ -14,7 +14,7 @@
 #include "e2e/pty_session.h"
 
 struct SshHostOptions {
-  // Text replaced in the README's snippet, each of which must occur in it.
+  // Text replaced in the guide's snippet, each of which must occur in it.
   std::vector<std::pair<std::string, std::string>> replacements;
 };
 
@@ -42,9 +42,9 @@ class SshHost {
   std::string fault_;
 };
 
-// The README's sshd snippet: the indented lines after its first line, a
-// comment naming the drop-in file, up to the next blank line.
-std::string ReadmeSshdSnippet(const std::filesystem::path& readme);
+// The hosting guide's sshd snippet: the indented lines after its first
+// line, a comment naming the drop-in file, up to the next blank line.
+std::string GuideSshdSnippet(const std::filesystem::path& guide);
 
 // The login name this test runs as.
 std::string CurrentUserName();

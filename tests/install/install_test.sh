@@ -33,6 +33,10 @@ cmp -s "$scratch/listed" "$scratch/installed" ||
   fail "installed files differ from the FILES section: $(diff "$scratch/listed" "$scratch/installed" | tr '\n' ' ')"
 cmp -s "$scratch/recorded" "$scratch/installed" || fail "the install manifest differs from what was installed"
 cmp -s "$source/README.md" "$root$prefix/share/doc/kvr-app/README.md" || fail "the installed README differs"
+# The README's links to documents lead to installed files beside it.
+for link in $(grep -o '](doc/[^)#]*' "$source/README.md" | sed 's/^](//' | sort -u); do
+  cmp -s "$source/$link" "$root$prefix/share/doc/kvr-app/$link" || fail "the README links to $link, not installed beside it"
+done
 
 # The installed program runs and is the version the page is about.
 version=$("$root$prefix/bin/kvr-app" --version) || fail "the installed program does not answer --version"

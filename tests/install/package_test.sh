@@ -38,12 +38,13 @@ build)
 contents)
   deb=$(package)
   version=$("$build/kvr-app" --version | cut -d' ' -f2)
-  # Only the program, its page, the README, the copyright and the changelog;
-  # everything owned by root.
+  # Only the program, its page, the README with what it links to, the
+  # copyright and the changelog; everything owned by root.
   dpkg-deb -c "$deb" >"$out/contents"
   grep -v '^d' "$out/contents" | awk '{print $6}' | sort >"$out/files"
   printf '%s\n' ./usr/bin/kvr-app ./usr/share/doc/kvr-app/README.md ./usr/share/doc/kvr-app/changelog.gz \
-    ./usr/share/doc/kvr-app/copyright ./usr/share/man/man1/kvr-app.1.gz >"$out/expected"
+    ./usr/share/doc/kvr-app/copyright ./usr/share/doc/kvr-app/doc/design.md ./usr/share/doc/kvr-app/doc/hosting.md \
+    ./usr/share/doc/kvr-app/doc/screens/main-menu.png ./usr/share/man/man1/kvr-app.1.gz | sort >"$out/expected"
   cmp -s "$out/files" "$out/expected" || fail "files: $(tr '\n' ' ' <"$out/files")"
   awk '$2 != "root/root" {print}' "$out/contents" | grep -q . && fail "files not owned by root: $(cat "$out/contents")"
   grep -q '^-rwxr-xr-x .* \./usr/bin/kvr-app$' "$out/contents" || fail "the program is not executable"
@@ -113,7 +114,8 @@ install)
   dpkg_retrying -i "$deb" || fail "dpkg -i failed"
   dpkg-query -W -f='${Status}\n' kvr-app | grep -q '^install ok installed$' || fail "not installed after dpkg -i"
   /usr/bin/kvr-app --version | grep -q '^kvr-app ' || fail "the installed program does not answer --version"
-  for file in /usr/share/man/man1/kvr-app.1.gz /usr/share/doc/kvr-app/README.md /usr/share/doc/kvr-app/copyright; do
+  for file in /usr/share/man/man1/kvr-app.1.gz /usr/share/doc/kvr-app/README.md /usr/share/doc/kvr-app/copyright \
+    /usr/share/doc/kvr-app/doc/hosting.md; do
     [ -f "$file" ] || fail "$file is missing after dpkg -i"
   done
   if command -v man >/dev/null; then
