@@ -33,8 +33,8 @@ cmp -s "$scratch/listed" "$scratch/installed" ||
   fail "installed files differ from the FILES section: $(diff "$scratch/listed" "$scratch/installed" | tr '\n' ' ')"
 cmp -s "$scratch/recorded" "$scratch/installed" || fail "the install manifest differs from what was installed"
 cmp -s "$source/README.md" "$root$prefix/share/doc/kvr-app/README.md" || fail "the installed README differs"
-# The README's links to documents lead to installed files beside it.
-for link in $(grep -o '](doc/[^)#]*' "$source/README.md" | sed 's/^](//' | sort -u); do
+# The README's links to files of its own lead to installed files beside it.
+for link in $(grep -o ']([^)#]*' "$source/README.md" | sed 's/^](//' | grep -v '^[a-z]*:' | sort -u); do
   cmp -s "$source/$link" "$root$prefix/share/doc/kvr-app/$link" || fail "the README links to $link, not installed beside it"
 done
 
