@@ -4,21 +4,29 @@
 //
 //   page_asset_generator <output.cpp> <font path> (<path> <content type> <file>)...
 //
-// The text @CP437@ in a file becomes a JavaScript string literal of the
-// characters code page 437 shows for bytes 0x7F-0xFF, taken from the
-// program's own table, so the page maps typed characters exactly as the
-// terminal does.
+// The page takes the program's own values where the build writes them in,
+// so that nothing the two share is typed twice:
+//   @CP437@       a JavaScript string literal of the characters code page 437
+//                 shows for bytes 0x7F-0xFF, so the page maps typed
+//                 characters exactly as the terminal does
+//   @WIRE_...@    the wire's message types, flags and limits (web/wire.h)
+//   @KEY_...@, @SCAN_...@  the key table's bytes and scan codes (platform/keys.h)
+//   @END_TEXTS@   an array literal of the END texts (web/end_texts.h)
+// A marker of that form with no value is an error.
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/keys.h"
+#include "web/end_texts.h"
+#include "web/wire.h"
 
 namespace {
-
-constexpr std::string_view kCp437Marker = "@CP437@";
 
 struct Asset {
   std::string path, contentType, bytes;
@@ -37,6 +45,64 @@ std::string JavaScriptCp437High() {
     }
   }
   return literal + "\"";
+}
+
+// A JavaScript single-quoted string literal.
+std::string JavaScriptString(const std::string& text) {
+  std::string literal = "'";
+  for (const char c : text) {
+    if (c == '\\' || c == '\'') literal += '\\';
+    literal += c;
+  }
+  return literal + "'";
+}
+
+// The END texts in the order of wire::EndHow, one a line.
+std::string JavaScriptEndTexts() {
+  std::string array = "[\n";
+  for (int how = 0; how <= static_cast<int>(wire::kLastEndHow); ++how) {
+    array += "    " + JavaScriptString(wire::EndText(static_cast<wire::EndHow>(how))) + ",\n";
+  }
+  return array + "  ]";
+}
+
+std::vector<std::pair<std::string, std::string>> Markers() {
+  const auto number = [](auto value) { return std::to_string(value); };
+  return {
+      {"@CP437@", JavaScriptCp437High()},
+      {"@SCREEN_COLUMNS@", number(kScreenColumns)},
+      {"@SCREEN_ROWS@", number(kScreenRows)},
+      {"@WIRE_FRAME@", number(wire::kFrame)},
+      {"@WIRE_FILE@", number(wire::kFile)},
+      {"@WIRE_END@", number(wire::kEnd)},
+      {"@WIRE_KEYS@", number(wire::kKeys)},
+      {"@WIRE_COLOURS_FLAG@", number(wire::kColoursFlag)},
+      {"@WIRE_CURSOR_FLAG@", number(wire::kCursorFlag)},
+      {"@WIRE_MAX_KEYS_MESSAGE@", number(wire::kMaxKeysMessage)},
+      {"@WIRE_MAX_FILE_NAME@", number(wire::kMaxFileName)},
+      {"@LONGEST_PASTE@", number(keys::kLongestPaste)},
+      {"@KEY_BACKSPACE@", number(keys::kBackspaceByte)},
+      {"@KEY_TAB@", number(keys::kTabByte)},
+      {"@KEY_ENTER@", number(keys::kEnterByte)},
+      {"@KEY_ESC@", number(keys::kEscByte)},
+      {"@SCAN_SHIFT_TAB@", number(keys::scan::kShiftTab)},
+      {"@SCAN_HOME@", number(keys::scan::kHome)},
+      {"@SCAN_UP@", number(keys::scan::kUp)},
+      {"@SCAN_PGUP@", number(keys::scan::kPgUp)},
+      {"@SCAN_LEFT@", number(keys::scan::kLeft)},
+      {"@SCAN_RIGHT@", number(keys::scan::kRight)},
+      {"@SCAN_END@", number(keys::scan::kEnd)},
+      {"@SCAN_DOWN@", number(keys::scan::kDown)},
+      {"@SCAN_PGDN@", number(keys::scan::kPgDn)},
+      {"@SCAN_DEL@", number(keys::scan::kDel)},
+      {"@END_TEXTS@", JavaScriptEndTexts()},
+  };
+}
+
+// The first marker left that has no value, or empty.
+std::string UnknownMarker(const std::string& text) {
+  std::smatch found;
+  return std::regex_search(text, found, std::regex("@[A-Z0-9_]+@")) ? found.str() : std::string();
 }
 
 void ReplaceAll(std::string& text, std::string_view from, const std::string& to) {
@@ -99,6 +165,7 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "usage: page_asset_generator <output.cpp> <font path> (<path> <content type> <file>)...\n");
     return 2;
   }
+  const auto markers = Markers();
   std::vector<Asset> assets;
   for (int i = 3; i < argc; i += 3) {
     std::ifstream in(argv[i + 2], std::ios::binary);
@@ -109,7 +176,11 @@ int main(int argc, char* argv[]) {
       return 1;
     }
     Asset asset{argv[i], argv[i + 1], bytes.str()};
-    ReplaceAll(asset.bytes, kCp437Marker, JavaScriptCp437High());
+    for (const auto& [marker, value] : markers) ReplaceAll(asset.bytes, marker, value);
+    if (const std::string unknown = UnknownMarker(asset.bytes); !unknown.empty()) {
+      std::fprintf(stderr, "%s: error: %s has no value\n", argv[i + 2], unknown.c_str());
+      return 1;
+    }
     assets.push_back(std::move(asset));
   }
   const std::string temporary = std::string(argv[1]) + ".part";

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "build_revision.h"
-#include "screen/text_console.h"
+#include "platform/session_limits.h"
+#include "screen/failure_table.h"
 #include "web/serve_address.h"
 
 namespace {
@@ -104,23 +105,6 @@ constexpr OptionRow kOptionRows[] = {
      }},
 };
 
-// The failures of the application file, by exit status, with what causes
-// them; the message is the one the program prints.
-struct FailureStatus {
-  int code;
-  std::string_view cause;
-};
-
-constexpr FailureStatus kFileFailures[] = {
-    {57, "another failure while writing the file"},
-    {61, "no space left, a quota or a file size limit"},
-    {64, "a character in the abbreviation that names may not hold"},
-    {67, "too many open files"},
-    {68, "the output directory is gone"},
-    {70, "no right to write into the output directory"},
-    {75, "a directory or a read-only file has the name"},
-};
-
 const OptionRow* FindOption(std::string_view name) {
   for (const OptionRow& row : kOptionRows) {
     if (row.name == name) return &row;
@@ -149,13 +133,17 @@ std::string CombinationError(const ProgramOptions& options) {
   if (!options.serve.empty() && !options.terminal.doorFile.empty()) {
     return "options '--serve' and '--door' cannot be used together";
   }
-  const bool inbox = !options.inboxDirectory.empty() || !options.terminal.doorFile.empty() || !options.serve.empty();
+  const bool inbox = UsesInbox(options);
   if (!options.inboxGroup.empty() && !inbox) return "option '--inbox-group' needs '--inbox', '--door' or '--serve'";
   if (!options.logFile.empty() && !inbox) return "option '--log' needs '--inbox', '--door' or '--serve'";
   return std::string();
 }
 
 }  // namespace
+
+bool UsesInbox(const ProgramOptions& options) {
+  return !options.inboxDirectory.empty() || !options.terminal.doorFile.empty() || !options.serve.empty();
+}
 
 ParsedOptions ParseProgramOptions(std::span<const std::string_view> arguments) {
   ParsedOptions parsed;
@@ -235,7 +223,7 @@ std::string HelpText() {
       "As a BBS door (--door) it serves the caller the drop file names: telnet on\n"
       "the inherited socket (comm type 2), or standard input and output (comm type\n"
       "0), in code page 437 and ANSI colour. The board's minutes left are kept and\n"
-      "a caller who types nothing for 10 minutes is let go, warned on row 25 two\n"
+      "a caller who types nothing for " + std::to_string(kIdleLimitMinutes) + " minutes is let go, warned on row 25 two\n"
       "minutes and one minute before; these and a lost carrier end the program at\n"
       "once, writing no file. Esc on the notice of a window too small goes back to\n"
       "the board.\n"
@@ -287,9 +275,10 @@ std::string HelpText() {
       "      used, standard input or output not a terminal, a locale whose\n"
       "      character set is neither UTF-8 nor code page 437, or a drop file or\n"
       "      caller's descriptor that cannot be used\n";
-  for (const FailureStatus& failure : kFileFailures) {
-    text.append("  ").append(std::to_string(failure.code)).append("  ").append(FailureMessage(failure.code));
-    text.append(": ").append(failure.cause).append("\n");
+  for (const FailureEntry& failure : kFailureTable) {
+    if (failure.fileCause.empty()) continue;
+    text.append("  ").append(std::to_string(failure.code)).append("  ").append(failure.message);
+    text.append(": ").append(failure.fileCause).append("\n");
   }
   return text;
 }

@@ -26,6 +26,11 @@ struct ParsedOptions {
   std::string error;  // the first mistake on the command line; empty if none
 };
 
+// A door, a server and --inbox serve many applicants into one directory:
+// each application goes into a folder of its own there (an inbox), and each
+// session leaves one line in the log.
+bool UsesInbox(const ProgramOptions& options);
+
 // Reads the arguments that follow the program name. Options are long
 // options only; a value follows as the next argument or after "=".
 ParsedOptions ParseProgramOptions(std::span<const std::string_view> arguments);

@@ -12,9 +12,8 @@
 
 namespace {
 
-// A door, a server and --inbox serve many applicants into one directory:
-// each application goes into a folder of its own there, and each session
-// leaves one line in the log. Says a fault in one line on standard error.
+// The inbox and the log where the options use one (UsesInbox). Says a fault
+// in one line on standard error.
 bool MakeInboxAndLog(const ProgramOptions& options, InboxSetting& setting, SessionLogSetting& log) {
   setting.directory = std::string(1, '.');  // the output directory, entered by then
   std::string error;
@@ -37,8 +36,7 @@ bool MakeInboxAndLog(const ProgramOptions& options, InboxSetting& setting, Sessi
 }
 
 bool SetUpInboxAndLog(const ProgramOptions& options, const TerminalPlan& plan) {
-  const bool inbox = plan.door || !options.inboxDirectory.empty();
-  if (!inbox) return true;
+  if (!UsesInbox(options)) return true;
   InboxSetting setting;
   SessionLogSetting log;
   if (!MakeInboxAndLog(options, setting, log)) return false;

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include "output/file_failure.h"
+#include "screen/failure_table.h"
 
 namespace {
 
@@ -128,6 +133,28 @@ TEST(ProgramOptions, HelpAndUsageFitEightyColumns) {
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
   std::istringstream usage(UsageText() + "\n");
   for (std::string line; std::getline(usage, line);) EXPECT_LE(line.size(), 79u) << line;
+}
+
+// The file writers' failure codes, whatever errno a file operation gives
+// (or a write that takes nothing), each have a cause in the failure table,
+// and --help lists exactly the codes with a cause, each with its message.
+TEST(ProgramOptions, HelpListsEveryFailureOfTheFile) {
+  std::set<int> writerCodes;
+  for (int error = 0; error < 200; ++error) writerCodes.insert(FailureCodeFor(error));
+  writerCodes.insert(WriteWhole(-1, "x", [](int, const void*, size_t) -> ssize_t { return 0; }));
+  const std::string help = HelpText();
+  std::set<int> listed;
+  for (const FailureEntry& entry : kFailureTable) {
+    const std::string line =
+        "\n  " + std::to_string(entry.code) + "  " + std::string(entry.message) + ": " + std::string(entry.fileCause) + "\n";
+    if (entry.fileCause.empty()) {
+      EXPECT_EQ(help.find("\n  " + std::to_string(entry.code) + "  "), std::string::npos) << entry.code;
+    } else {
+      EXPECT_NE(help.find(line), std::string::npos) << line;
+      listed.insert(entry.code);
+    }
+  }
+  EXPECT_EQ(writerCodes, listed);
 }
 
 }  // namespace

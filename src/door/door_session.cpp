@@ -4,7 +4,7 @@
 
 namespace {
 
-int64_t idleLimitMicros = kDoorIdleLimitMicros;
+int64_t idleLimitMicros = kIdleLimitMicros;
 
 }  // namespace
 

@@ -9,13 +9,11 @@
 #include <string_view>
 
 #include "door/telnet.h"
-
-// A caller who types nothing for this long is ended as after a hangup.
-inline constexpr int64_t kDoorIdleLimitMicros = 10 * 60 * 1000000LL;
+#include "platform/session_limits.h"
 
 struct DoorClock {
   int64_t endMicros = -1;  // when the board's minutes run out; -1 never
-  int64_t idleLimitMicros = kDoorIdleLimitMicros;
+  int64_t idleLimitMicros = kIdleLimitMicros;  // then the caller is ended as after a hangup
   int64_t lastKeyMicros = 0;
 };
 

@@ -1,7 +1,9 @@
 #include "form/field_editor.h"
 
+#include <optional>
+
 #include "form/form_screen.h"
-#include "screen/key_texts.h"
+#include "platform/keys.h"
 #include "screen/text_console.h"
 
 namespace {
@@ -29,34 +31,34 @@ bool IsTypedCharacter(const std::string& key) {
 
 EditResult EditField(int screenRow, int column, int length, std::string& value) {
   size_t cursor = value.size();
-  int result = 0;
-  while (result == 0) {
+  std::optional<EditResult> result;
+  while (!result) {
     Locate(std::nullopt, std::nullopt, 0);
     PaintFieldBoxWithBrackets(11, screenRow, column, length, value);
     Locate(screenRow, column + static_cast<int>(cursor), 1);
     const std::string key = WaitForKey();
-    if (key == key_text::kLeft) {
+    if (key == keys::kLeft) {
       if (cursor >= 1) --cursor;
-    } else if (key == key_text::kRight) {
+    } else if (key == keys::kRight) {
       if (cursor < value.size()) ++cursor;
-    } else if (key == key_text::kDel) {
+    } else if (key == keys::kDel) {
       if (cursor < value.size()) value.erase(cursor, 1);
-    } else if (key == key_text::kBackspace) {
+    } else if (key == keys::kBackspace) {
       if (cursor >= 1) value.erase(--cursor, 1);
-    } else if (key == key_text::kEnd) {
+    } else if (key == keys::kEnd) {
       cursor = value.size();
-    } else if (key == key_text::kHome) {
+    } else if (key == keys::kHome) {
       cursor = 0;
-    } else if (key == key_text::kUp) {
-      result = PreviousField;
-    } else if (key == key_text::kDown || key == key_text::kEnter) {
-      result = NextField;
-    } else if (key == key_text::kEsc) {
-      result = Abort;
-    } else if (key == key_text::kPgDn) {
-      result = NextPage;
-    } else if (key == key_text::kPgUp) {
-      result = PreviousPage;
+    } else if (key == keys::kUp) {
+      result = EditResult::PreviousField;
+    } else if (key == keys::kDown || key == keys::kEnter) {
+      result = EditResult::NextField;
+    } else if (key == keys::kEsc) {
+      result = EditResult::Abort;
+    } else if (key == keys::kPgDn) {
+      result = EditResult::NextPage;
+    } else if (key == keys::kPgUp) {
+      result = EditResult::PreviousPage;
     } else if (IsTypedCharacter(key)) {
       // A full field swallows the character.
       if (static_cast<int>(value.size()) < length) {
@@ -69,5 +71,5 @@ EditResult EditField(int screenRow, int column, int length, std::string& value) 
   Locate(std::nullopt, std::nullopt, 0);
   SetColor(3, 0);
   PaintFieldBrackets(screenRow, column, length);
-  return static_cast<EditResult>(result);
+  return *result;
 }

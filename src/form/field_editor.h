@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-enum EditResult : int16_t {
+enum class EditResult : int16_t {
   NextField = 1,
   PreviousField = -1,
   NextPage = 2,

@@ -27,7 +27,6 @@ struct PageTableRow {
 };
 
 struct PageTable {
-  int16_t number;
   const char* title;
   std::array<PageTableRow, kFormRows> rows;
 };

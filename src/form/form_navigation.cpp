@@ -110,19 +110,19 @@ std::string CompleteApplication(const FormModel& model) {
 FocusMove MoveFocus(const FormModel& model, FormFocus& focus, EditResult result) {
   FocusMove move;
   switch (result) {
-    case NextField:
+    case EditResult::NextField:
       NextFieldMove(model, focus, move);
       break;
-    case PreviousField:
+    case EditResult::PreviousField:
       PreviousFieldMove(model, focus, move);
       break;
-    case NextPage:
+    case EditResult::NextPage:
       NextPageMove(model, focus, move);
       break;
-    case PreviousPage:
+    case EditResult::PreviousPage:
       PreviousPageMove(model, focus, move);
       break;
-    case Abort:
+    case EditResult::Abort:
       move.done = true;
       break;
   }
@@ -133,7 +133,7 @@ bool FillInForm(FormModel& model) {
   FormFocus focus;
   PaintFormPage(1, model.pageCount, model);
   FadeIn();
-  EditResult lastResult = NextField;
+  EditResult lastResult = EditResult::NextField;
   bool done = false;
   while (!done) {
     PaintFormPage(focus.page, model.pageCount, model);
@@ -147,7 +147,7 @@ bool FillInForm(FormModel& model) {
     for (const PageTurn& turn : move.slides) SlidePage(turn.oldPage, turn.newPage, model);
     done = move.done;
   }
-  if (lastResult == Abort) {
+  if (lastResult == EditResult::Abort) {
     ShowMainScreen();  // everything typed is dropped with the model
     return false;
   }

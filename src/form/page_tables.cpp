@@ -22,9 +22,9 @@ constexpr std::array<PageTableRow, kFormRows> kPersonalRows = {{
     {"                  ", 58},
 }};
 
-const PageTable kGeneralInfo = {476, "General Info", kPersonalRows};
+const PageTable kGeneralInfo = {"General Info", kPersonalRows};
 
-const PageTable kSceneInformation = {490, "Scene Information", {{
+const PageTable kSceneInformation = {"Scene Information", {{
     {"    Years BBSing: ", 3},
     {" Are you a sysop: ", 1},
     {"  ├── Board name: ", 40},
@@ -40,7 +40,7 @@ const PageTable kSceneInformation = {490, "Scene Information", {{
     {"                  ", 58},
 }}};
 
-const PageTable kAnsiArtInformation = {504, "Ansi Art Information", {{
+const PageTable kAnsiArtInformation = {"Ansi Art Information", {{
     {"          Years you've been making ansi: ", 3},
     {" Lenght (in lines) of your longest ansi: ", 3},
     {" How many screens can you do in a month: ", 3},
@@ -56,7 +56,7 @@ const PageTable kAnsiArtInformation = {504, "Ansi Art Information", {{
     {"           ", 65},
 }}};
 
-const PageTable kAsciiArtInformation = {518, "Ascii Art Information", {{
+const PageTable kAsciiArtInformation = {"Ascii Art Information", {{
     {"         Years you've been making ascii: ", 3},
     {" How many screens can you do in a month: ", 3},
     {"            Your preferred ascii editor: ", 35},
@@ -72,7 +72,7 @@ const PageTable kAsciiArtInformation = {518, "Ascii Art Information", {{
     {"           ", 65},
 }}};
 
-const PageTable kRipArtInformation = {532, "Rip Art Information", {{
+const PageTable kRipArtInformation = {"Rip Art Information", {{
     {"           Years you've been making rip: ", 3},
     {" How many screens can you do in a month: ", 3},
     {"              Your preferred rip editor: ", 35},
@@ -88,7 +88,7 @@ const PageTable kRipArtInformation = {532, "Rip Art Information", {{
     {"           ", 65},
 }}};
 
-const PageTable kVgaArtInformation = {546, "Vga Art Information", {{
+const PageTable kVgaArtInformation = {"Vga Art Information", {{
     {"           Years you've been making vga: ", 3},
     {" How many screens can you do in a month: ", 3},
     {"              Your preferred vga editor: ", 35},
@@ -121,11 +121,11 @@ constexpr std::array<PageTableRow, kFormRows> kFinalCommentsRows = {{
     {" ", 75},
 }};
 
-const PageTable kArtistFinalComments = {560, "Final Comments", kFinalCommentsRows};
+const PageTable kArtistFinalComments = {"Final Comments", kFinalCommentsRows};
 
-const PageTable kSysOpGeneralInfo = {574, "SysOp General Info", kPersonalRows};
+const PageTable kSysOpGeneralInfo = {"SysOp General Info", kPersonalRows};
 
-const PageTable kBoardInformation = {588, "Board Information", {{
+const PageTable kBoardInformation = {"Board Information", {{
     {"      Board name: ", 19},
     {"     Board phone: ", 19},
     {"      Open hours: ", 19},
@@ -141,7 +141,7 @@ const PageTable kBoardInformation = {588, "Board Information", {{
     {"                  ", 58},
 }}};
 
-const PageTable kMoreBoardInformation = {602, "More Board Information", {{
+const PageTable kMoreBoardInformation = {"More Board Information", {{
     {" Board Type (Art/Hacker/Anarchy): ", 40},
     {"      Board Manager (PCB/OBV/RA): ", 19},
     {"", 0},
@@ -157,6 +157,6 @@ const PageTable kMoreBoardInformation = {602, "More Board Information", {{
     {"                                  ", 40},
 }}};
 
-const PageTable kBoardFinalComments = {616, "Final Comments", kFinalCommentsRows};
+const PageTable kBoardFinalComments = {"Final Comments", kFinalCommentsRows};
 
 // clang-format on

@@ -1,6 +1,6 @@
 #include "output/art_class_picker.h"
 
-#include "screen/key_texts.h"
+#include "platform/keys.h"
 #include "screen/text_console.h"
 #include "shell/main_menu.h"
 
@@ -47,20 +47,20 @@ void PickArtClasses(ArtClassFlags& flags) {
   while (!done) {
     PaintMenuItems(items, selection);
     const std::string key = WaitForKey();
-    if (key == key_text::kSpace) {
+    if (key == keys::kSpace) {
       // Flag and mark each toggle from their own value.
       int16_t& flag = FlagOfItem(flags, selection);
       flag = flag == 0 ? 1 : 0;
       char& mark = items[selection][kMarkIndex];
       mark = (mark == 'x' || mark == 'X') ? ' ' : 'x';
-    } else if (key == key_text::kEsc) {
+    } else if (key == keys::kEsc) {
       flags = ArtClassFlags{};
       done = true;
-    } else if (key == key_text::kEnter) {
+    } else if (key == keys::kEnter) {
       done = true;
-    } else if (key == key_text::kUp) {
+    } else if (key == keys::kUp) {
       if (--selection == 0) selection = 4;
-    } else if (key == key_text::kDown) {
+    } else if (key == keys::kDown) {
       if (++selection == 5) selection = 1;
     }
   }

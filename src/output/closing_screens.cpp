@@ -3,8 +3,8 @@
 #include <initializer_list>
 
 #include "output/application_file.h"
+#include "platform/keys.h"
 #include "screen/art_images.h"
-#include "screen/key_texts.h"
 #include "screen/palette_fader.h"
 #include "screen/text_console.h"
 
@@ -92,7 +92,7 @@ void ClearClosingArea() {
 }
 
 void WaitForEnter() {
-  while (WaitForKey() != key_text::kEnter) {
+  while (WaitForKey() != keys::kEnter) {
   }
 }
 

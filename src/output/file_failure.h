@@ -7,13 +7,7 @@
 #include <cstddef>
 #include <string_view>
 
-inline constexpr int kDeviceIoError = 57;
-inline constexpr int kDiskFull = 61;
-inline constexpr int kBadFileName = 64;
-inline constexpr int kTooManyFiles = 67;
-inline constexpr int kDeviceUnavailable = 68;
-inline constexpr int kPermissionDenied = 70;
-inline constexpr int kPathFileAccessError = 75;
+#include "screen/failure_table.h"
 
 // The failure code for an errno value.
 int FailureCodeFor(int error);

@@ -2,21 +2,10 @@
 #include <cstdio>
 #include <string>
 
+#include "screen/failure_table.h"
 #include "screen/text_console.h"
 
 namespace {
-
-struct FailureText {
-  int code;
-  const char* message;
-};
-
-constexpr FailureText kFailureTexts[] = {
-    {5, "Illegal function call"},  {25, "Device fault"},       {57, "Device I/O error"},
-    {61, "Disk full"},             {64, "Bad file name"},      {67, "Too many files"},
-    {68, "Device unavailable"},    {70, "Permission denied"},  {71, "Disk not ready"},
-    {72, "Disk-media error"},      {75, "Path/File access error"}, {76, "Path not found"},
-};
 
 // The report names the failing call site: a hash of its source file, then
 // its line, as segment:offset.
@@ -32,13 +21,6 @@ std::string Location(const std::source_location& where) {
 constexpr int64_t kFailurePauseMicros = 500000;
 
 }  // namespace
-
-std::string_view FailureMessage(int code) {
-  for (const FailureText& text : kFailureTexts) {
-    if (text.code == code) return text.message;
-  }
-  return "Unprintable error";
-}
 
 void EndProgram() {
   PresentFrame();

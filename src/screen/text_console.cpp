@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "screen/failure_table.h"
+
 namespace {
 
 TextConsole console;
@@ -52,16 +54,16 @@ uint8_t CurrentAttribute() {
 }
 
 void SetColor(int foreground, std::optional<int> background) {
-  if (foreground < 0 || foreground > 31) FailProgram(5);
-  if (background && (*background < 0 || *background > 15)) FailProgram(5);
+  if (foreground < 0 || foreground > 31) FailProgram(kIllegalFunctionCall);
+  if (background && (*background < 0 || *background > 15)) FailProgram(kIllegalFunctionCall);
   console.foreground = static_cast<int16_t>(foreground);
   if (background) console.background = static_cast<int16_t>(*background);
 }
 
 void Locate(std::optional<int> row, std::optional<int> column, std::optional<int> cursorVisible) {
-  if (row && (*row < 1 || *row > kScreenRows)) FailProgram(5);
-  if (column && (*column < 1 || *column > kScreenColumns)) FailProgram(5);
-  if (cursorVisible && *cursorVisible != 0 && *cursorVisible != 1) FailProgram(5);
+  if (row && (*row < 1 || *row > kScreenRows)) FailProgram(kIllegalFunctionCall);
+  if (column && (*column < 1 || *column > kScreenColumns)) FailProgram(kIllegalFunctionCall);
+  if (cursorVisible && *cursorVisible != 0 && *cursorVisible != 1) FailProgram(kIllegalFunctionCall);
   TakeOverCursor();
   if (row || column) {
     if (console.column == kWrapPendingColumn) console.column = 1;  // moving ends a pending wrap
@@ -101,7 +103,7 @@ int CursorRow() {
 }
 
 void PokeScreenByte(int offset, int value) {
-  if (offset < 0 || offset >= kScreenBytes) FailProgram(5);
+  if (offset < 0 || offset >= kScreenBytes) FailProgram(kIllegalFunctionCall);
   console.cells[offset] = static_cast<uint8_t>(value & 0xFF);
 }
 

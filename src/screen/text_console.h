@@ -65,7 +65,5 @@ inline constexpr int64_t kSpinStepMicros = 1;
 inline constexpr int64_t kTimerTickNanos = 54925439;
 
 [[noreturn]] void EndProgram();
+// Reports the failure (screen/failure_table.h) and ends with its code.
 [[noreturn]] void FailProgram(int code, std::source_location where = std::source_location::current());
-
-// The failure report's message for a code.
-std::string_view FailureMessage(int code);

@@ -1,7 +1,7 @@
 #include "shell/information_screen.h"
 
+#include "platform/keys.h"
 #include "screen/art_images.h"
-#include "screen/key_texts.h"
 #include "screen/palette_fader.h"
 #include "screen/text_console.h"
 
@@ -35,6 +35,6 @@ void ShowInformation() {
     PrintText(text, true);
   }
   FadeIn();
-  while (WaitForKey() != key_text::kEnter) {
+  while (WaitForKey() != keys::kEnter) {
   }
 }

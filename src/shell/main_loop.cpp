@@ -34,7 +34,7 @@ void RunMainLoop() {
   while (!done) {
     const MenuChoice choice = RunMainMenu();
     switch (choice) {
-      case kMenuArtist: {
+      case MenuChoice::kArtist: {
         ArtClassFlags flags{};
         PickArtClasses(flags);
         if (flags.ansi != 0 || flags.ascii != 0 || flags.rip != 0 || flags.vga != 0) {
@@ -46,19 +46,19 @@ void RunMainLoop() {
         }
         break;
       }
-      case kMenuBoard:
+      case MenuChoice::kBoard:
         // The menu painter left 8 on 0 in force, so the screen clears to black.
         FadeOut();
         ClearScreen();
         PaintFormFrame();
         RunBoardForm();
         break;
-      case kMenuInformation:
+      case MenuChoice::kInformation:
         ShowInformation();
         ShowMainScreen();
         break;
-      case kMenuEscape:
-      case kMenuQuit:
+      case MenuChoice::kEscape:
+      case MenuChoice::kQuit:
         done = true;
         break;
       default:

@@ -1,6 +1,6 @@
 #include "shell/main_menu.h"
 
-#include "screen/key_texts.h"
+#include "platform/keys.h"
 #include "screen/text_console.h"
 
 namespace {
@@ -33,20 +33,20 @@ MenuChoice RunMainMenu() {
   PrintText(kMainKeyHelp, true);
   const MenuItems items = MainMenuItems();
   int selection = 1;
-  MenuChoice result = kMenuEscape;
+  MenuChoice result = MenuChoice::kEscape;
   bool done = false;
   while (!done) {
     PaintMenuItems(items, selection);
     const std::string key = WaitForKey();
-    if (key == key_text::kEsc) {
-      result = kMenuEscape;
+    if (key == keys::kEsc) {
+      result = MenuChoice::kEscape;
       done = true;
-    } else if (key == key_text::kEnter) {
+    } else if (key == keys::kEnter) {
       result = static_cast<MenuChoice>(selection);
       done = true;
-    } else if (key == key_text::kUp) {
+    } else if (key == keys::kUp) {
       if (--selection == 0) selection = 4;
-    } else if (key == key_text::kDown) {
+    } else if (key == keys::kDown) {
       if (++selection == 5) selection = 1;
     }
   }

@@ -6,14 +6,8 @@
 #include <cstdint>
 #include <string>
 
-// 0: Esc; 1-4: the item chosen with Enter.
-using MenuChoice = int16_t;
-
-inline constexpr MenuChoice kMenuEscape = 0;
-inline constexpr MenuChoice kMenuArtist = 1;
-inline constexpr MenuChoice kMenuBoard = 2;
-inline constexpr MenuChoice kMenuInformation = 3;
-inline constexpr MenuChoice kMenuQuit = 4;
+// Esc, or the item 1-4 chosen with Enter.
+enum class MenuChoice : int16_t { kEscape = 0, kArtist = 1, kBoard = 2, kInformation = 3, kQuit = 4 };
 
 // Four 28-character items at indices 1-4 (index 0 is unused).
 using MenuItems = std::array<std::string, 5>;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/keys.h"
 #include "terminal/letter_folding.h"
 
 namespace {
@@ -14,24 +15,25 @@ struct ExtendedKey {
   uint8_t plain, shift, ctrl, alt;
 };
 
-constexpr ExtendedKey kHome{71, 71, 119, 151};
-constexpr ExtendedKey kUp{72, 72, 141, 152};
-constexpr ExtendedKey kPgUp{73, 73, 132, 153};
-constexpr ExtendedKey kLeft{75, 75, 115, 155};
-constexpr ExtendedKey kCentre{76, 76, 143, 0};
-constexpr ExtendedKey kRight{77, 77, 116, 157};
-constexpr ExtendedKey kEnd{79, 79, 117, 159};
-constexpr ExtendedKey kDown{80, 80, 145, 160};
-constexpr ExtendedKey kPgDn{81, 81, 118, 161};
-constexpr ExtendedKey kIns{82, 82, 146, 162};
-constexpr ExtendedKey kDel{83, 83, 147, 163};
-constexpr ExtendedKey kShiftTab{15, 15, 15, 15};
+constexpr ExtendedKey kHome{keys::scan::kHome, keys::scan::kHome, 119, 151};
+constexpr ExtendedKey kUp{keys::scan::kUp, keys::scan::kUp, 141, 152};
+constexpr ExtendedKey kPgUp{keys::scan::kPgUp, keys::scan::kPgUp, 132, 153};
+constexpr ExtendedKey kLeft{keys::scan::kLeft, keys::scan::kLeft, 115, 155};
+constexpr ExtendedKey kCentre{keys::scan::kCentre, keys::scan::kCentre, 143, 0};
+constexpr ExtendedKey kRight{keys::scan::kRight, keys::scan::kRight, 116, 157};
+constexpr ExtendedKey kEnd{keys::scan::kEnd, keys::scan::kEnd, 117, 159};
+constexpr ExtendedKey kDown{keys::scan::kDown, keys::scan::kDown, 145, 160};
+constexpr ExtendedKey kPgDn{keys::scan::kPgDn, keys::scan::kPgDn, 118, 161};
+constexpr ExtendedKey kIns{keys::scan::kIns, keys::scan::kIns, 146, 162};
+constexpr ExtendedKey kDel{keys::scan::kDel, keys::scan::kDel, 147, 163};
+constexpr ExtendedKey kShiftTab{keys::scan::kShiftTab, keys::scan::kShiftTab, keys::scan::kShiftTab,
+                                keys::scan::kShiftTab};
 
 constexpr ExtendedKey FunctionKey(int n) {
   if (n == 11) return {133, 135, 137, 139};
   if (n == 12) return {134, 136, 138, 140};
   const auto k = static_cast<uint8_t>(n - 1);
-  return {static_cast<uint8_t>(59 + k), static_cast<uint8_t>(84 + k), static_cast<uint8_t>(94 + k),
+  return {static_cast<uint8_t>(keys::scan::kF1 + k), static_cast<uint8_t>(84 + k), static_cast<uint8_t>(94 + k),
           static_cast<uint8_t>(104 + k)};
 }
 
@@ -142,13 +144,10 @@ constexpr std::string_view kPasteEnd = "\x1b[201~";
 constexpr size_t kLongestSequence = 256;
 // An answer string longer than this is no answer to any question asked.
 constexpr size_t kLongestString = 4096;
-// A paste longer than every field of a form together holds many times over
-// has lost its end marker; what follows it is typed again.
-constexpr size_t kLongestPaste = 64 * 1024;
 // The bytes after ESC that open a string: OSC, DCS, APC, PM, SOS.
 constexpr std::string_view kStringIntroducers = "]P_^X";
 
-std::string Extended(uint8_t scan) { return std::string{'\0', static_cast<char>(scan)}; }
+using keys::Extended;
 
 // What one step of the scan found at the front of the buffer.
 struct Token {
@@ -187,7 +186,7 @@ std::string AltKey(uint8_t typed) {
 
 // A single byte below 128 as the key table reads it.
 std::string ByteKey(const KeyDecoder& decoder, uint8_t byte) {
-  if (byte == decoder.eraseCharacter || byte == 8) return "\b";
+  if (byte == decoder.eraseCharacter || byte == keys::kBackspaceByte) return keys::kBackspace;
   if (byte == 127) return Extended(kDel.plain);  // Del where Backspace sends 8
   if (byte == 0) return Extended(kCtrlAtScan);
   return std::string(1, static_cast<char>(byte));
@@ -376,9 +375,9 @@ Token EscapeSequence(KeyDecoder& decoder, std::string_view buf) {
   if (next == '[') return ControlSequence(decoder, buf);
   if (next == 'O') return SingleShift(buf);
   if (kStringIntroducers.find(static_cast<char>(next)) != std::string_view::npos) return ControlString(decoder, buf);
-  if (next == kEsc) return Key(1, "\x1b");  // Esc, then a new sequence begins
+  if (next == kEsc) return Key(1, keys::kEsc);  // Esc, then a new sequence begins
   // Alt with a key: terminals send ESC before the key's own bytes.
-  if (next == decoder.eraseCharacter || next == 8) return Key(2, Extended(kAltBackspaceScan));
+  if (next == decoder.eraseCharacter || next == keys::kBackspaceByte) return Key(2, Extended(kAltBackspaceScan));
   if (next < 0x80) return Key(2, AltKey(next));
   if (decoder.cp437Input) return Swallow(2);
   const Utf8Character character = NextUtf8Character(buf.substr(1));
@@ -495,7 +494,7 @@ void DecodeKeyBytes(KeyDecoder& decoder, std::string_view bytes, int64_t nowMicr
     // towards its length nor keep it waiting for its end.
     if (decoder.paste.active && (!pasting || !token.report)) {
       decoder.paste.lastTextMicros = nowMicros;
-      if (pasting && (decoder.paste.bytes += token.length) > kLongestPaste) EndPaste(decoder);
+      if (pasting && (decoder.paste.bytes += token.length) > keys::kLongestPaste) EndPaste(decoder);
     }
     rest.remove_prefix(token.length);
   }
@@ -546,7 +545,7 @@ void ExpireKeyBytes(KeyDecoder& decoder, int64_t nowMicros, std::vector<std::str
   }
   const int64_t deadline = PendingDeadline(decoder);
   if (deadline < 0 || nowMicros < deadline) return;
-  if (decoder.pending == "\x1b" && !decoder.paste.active && decoder.droppingString == 0) keys.push_back("\x1b");
+  if (decoder.pending == keys::kEsc && !decoder.paste.active && decoder.droppingString == 0) keys.push_back(keys::kEsc);
   decoder.pending.clear();
   decoder.droppingString = 0;
   EndPaste(decoder);

@@ -20,6 +20,7 @@
 #include "door/door_warning.h"
 #include "output/inbox.h"
 #include "output/session_log.h"
+#include "platform/keys.h"
 #include "terminal/frame_pacing.h"
 #include "terminal/key_decoder.h"
 #include "terminal/link_timing.h"
@@ -330,7 +331,7 @@ class TerminalPlatform : public Platform {
       DoorKeyPressed(*door_, NowMicros());
       ShowDoorWarning();
       // The size notice tells a door's caller that Esc takes them back.
-      if (Hidden() && std::find(keys.begin(), keys.end(), "\x1b") != keys.end()) Exit(0);
+      if (Hidden() && std::find(keys.begin(), keys.end(), keys::kEsc) != keys.end()) Exit(0);
     }
     for (std::string& key : keys) {
       keys_.push_back(std::move(key));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "platform/keys.h"
 #include "terminal/key_decoder.h"
 #include "terminal/terminal_output.h"
 
@@ -76,7 +77,7 @@ TEST(DoorInput, CommandsNeverBecomeKeysWhereverTheStreamIsCut) {
   const std::string stream = B({kIac, kDo, kBinary, 0x1b, '[', kIac, kNop, 'B', 'a', kIac, kSb, 24, 0, 'v', 't',
                                 kIac, kSe, 0x84, kIac, kIac, kIac, kDo, 99, '\r', 0, 'b', kIac, kWill, 35, '\r',
                                 '\n', kIac, kSb, 31, 0, 80, 0, 25, kIac, kSe});
-  const std::vector<std::string> keys = {std::string("\0P", 2), "a", "\x84", "\xff", "\r", "b", "\r"};
+  const std::vector<std::string> keys = {keys::kDown, "a", "\x84", "\xff", keys::kEnter, "b", keys::kEnter};
   const std::string replies = B({kIac, kWont, 99, kIac, kDont, 35});
 
   const DoorInput whole = Decode({stream});

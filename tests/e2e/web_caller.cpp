@@ -13,6 +13,7 @@
 
 #include "e2e/tcp_bytes.h"
 #include "platform/cp437.h"
+#include "platform/keys.h"
 
 namespace {
 
@@ -27,12 +28,10 @@ struct KeyForm {
   std::string_view terminal;
   std::string_view table;
 };
-constexpr KeyForm kKeyForms[] = {
-    {"\x1b[A", std::string_view("\0H", 2)},  {"\x1b[B", std::string_view("\0P", 2)},
-    {"\x1b[C", std::string_view("\0M", 2)},  {"\x1b[D", std::string_view("\0K", 2)},
-    {"\x1b[H", std::string_view("\0G", 2)},  {"\x1b[F", std::string_view("\0O", 2)},
-    {"\x1b[5~", std::string_view("\0I", 2)}, {"\x1b[6~", std::string_view("\0Q", 2)},
-    {"\x1b[3~", std::string_view("\0S", 2)}, {"\x7f", "\b"},
+const KeyForm kKeyForms[] = {
+    {"\x1b[A", keys::kUp},   {"\x1b[B", keys::kDown}, {"\x1b[C", keys::kRight},  {"\x1b[D", keys::kLeft},
+    {"\x1b[H", keys::kHome}, {"\x1b[F", keys::kEnd},  {"\x1b[5~", keys::kPgUp},  {"\x1b[6~", keys::kPgDn},
+    {"\x1b[3~", keys::kDel}, {"\x7f", keys::kBackspace},
 };
 
 // UTF-8 text as the code page 437 bytes a keyboard would give, sequences

@@ -7,6 +7,8 @@
 
 namespace {
 
+using enum EditResult;
+
 constexpr int kRow = 10;
 constexpr int kColumn = 20;  // the "[" stands in column 19
 constexpr int64_t kKeyGap = 100000;  // far longer than a fade

@@ -78,7 +78,7 @@ TEST(PageTables, KeepTheirInvariants) {
                                &kArtistFinalComments, &kSysOpGeneralInfo,     &kBoardInformation,
                                &kMoreBoardInformation, &kBoardFinalComments};
   for (const PageTable* table : tables) {
-    SCOPED_TRACE(table->number);
+    SCOPED_TRACE(table->title);
     FormModel model;
     model.pageCount = 1;
     LoadFormPage(model, 1, *table);

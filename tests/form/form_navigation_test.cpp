@@ -12,6 +12,8 @@
 
 namespace {
 
+using enum EditResult;
+
 // Pages of the artist form with all four classes: 1 General Info, 2 Scene
 // Information, 3 Ansi, 4 Ascii, 5 Rip, 6 Vga, 7 Final Comments. Board form:
 // 1 SysOp General Info, 2 Board Information, 3 More Board Information,
@@ -166,7 +168,7 @@ TEST(FocusRules, AgreeWithTheirSummaryOnEveryFieldOfEveryForm) {
       for (int row = 1; row <= kFormRows; ++row) {
         if (!IsInputRow(model, page, row)) continue;
         for (EditResult result : {NextField, PreviousField, NextPage, PreviousPage}) {
-          SCOPED_TRACE(model.title[page] + " row " + std::to_string(row) + " result " + std::to_string(result));
+          SCOPED_TRACE(model.title[page] + " row " + std::to_string(row) + " result " + std::to_string(static_cast<int>(result)));
           FormFocus focus{static_cast<int16_t>(page), static_cast<int16_t>(row)};
           const FocusMove move = MoveFocus(model, focus, result);
           const Expected expected = Summary(model, page, row, result);

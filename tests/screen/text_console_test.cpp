@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "screen/failure_table.h"
 #include "support/headless_run.h"
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "shell/main_loop.h"
 #include "support/headless_run.h"
 
@@ -84,7 +86,7 @@ class MainMenuChoices : public ::testing::TestWithParam<ChoiceCase> {};
 TEST_P(MainMenuChoices, ReturnsTheChoice) {
   HeadlessPlatform platform;
   for (const std::string& key : GetParam().keys) platform.Press(key);
-  MenuChoice choice = -1;
+  std::optional<MenuChoice> choice;
   const HeadlessOutcome outcome = RunHeadless(platform, [&] { choice = RunMainMenu(); });
   EXPECT_FALSE(outcome.keysExhausted);
   EXPECT_EQ(choice, GetParam().choice);
@@ -92,11 +94,11 @@ TEST_P(MainMenuChoices, ReturnsTheChoice) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MainMenuChoices,
-    ::testing::Values(ChoiceCase{"EnterOnFirst", {keys::kEnter}, kMenuArtist},
-                      ChoiceCase{"EnterOnBoard", {keys::kDown, keys::kEnter}, kMenuBoard},
-                      ChoiceCase{"EnterOnInformation", {keys::kUp, keys::kUp, keys::kEnter}, kMenuInformation},
-                      ChoiceCase{"EnterOnQuit", {keys::kUp, keys::kEnter}, kMenuQuit},
-                      ChoiceCase{"Esc", {keys::kDown, keys::kEsc}, kMenuEscape}),
+    ::testing::Values(ChoiceCase{"EnterOnFirst", {keys::kEnter}, MenuChoice::kArtist},
+                      ChoiceCase{"EnterOnBoard", {keys::kDown, keys::kEnter}, MenuChoice::kBoard},
+                      ChoiceCase{"EnterOnInformation", {keys::kUp, keys::kUp, keys::kEnter}, MenuChoice::kInformation},
+                      ChoiceCase{"EnterOnQuit", {keys::kUp, keys::kEnter}, MenuChoice::kQuit},
+                      ChoiceCase{"Esc", {keys::kDown, keys::kEsc}, MenuChoice::kEscape}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class ProgramEnd : public ::testing::TestWithParam<std::vector<std::string>> {};

@@ -1,30 +1,28 @@
 // The browser side of kvr-app: draws the 80x25 text screen the program sends
 // exactly as the VGA draws it, and sends the keys back in the form of the
-// PC's key table. The wire is described in src/web/wire.h.
+// PC's key table. The wire is described in src/web/wire.h. The @...@
+// markers are the program's own values, written in by the build.
 'use strict';
 (() => {
-  const COLUMNS = 80, ROWS = 25, CELL_W = 9, CELL_H = 16, WIDTH = 720, HEIGHT = 400;
+  const COLUMNS = @SCREEN_COLUMNS@, ROWS = @SCREEN_ROWS@, CELL_W = 9, CELL_H = 16, WIDTH = 720, HEIGHT = 400;
   // What code page 437 shows for bytes 0x7F-0xFF, from the program's table.
   const CP437_HIGH = @CP437@;
   // The VGA refreshes 70 times a second; the cursor changes every 8
   // refreshes and blinking characters every 16.
   const REFRESH_HZ = 70, CURSOR_REFRESHES = 8, BLINK_REFRESHES = 16;
   const CURSOR_FIRST_LINE = 13, CURSOR_LAST_LINE = 14;
-  const MSG_FRAME = 1, MSG_FILE = 2, MSG_END = 3, MSG_KEYS = 1;
-  const MAX_KEYS_MESSAGE = 1024;
-  const LONGEST_PASTE = 64 * 1024;
+  const MSG_FRAME = @WIRE_FRAME@, MSG_FILE = @WIRE_FILE@, MSG_END = @WIRE_END@, MSG_KEYS = @WIRE_KEYS@;
+  const COLOURS_FLAG = @WIRE_COLOURS_FLAG@, CURSOR_FLAG = @WIRE_CURSOR_FLAG@;
+  const MAX_KEYS_MESSAGE = @WIRE_MAX_KEYS_MESSAGE@, MAX_FILE_NAME = @WIRE_MAX_FILE_NAME@;
+  const LONGEST_PASTE = @LONGEST_PASTE@;
   const SCAN_CODES = {
-    ArrowUp: 72, ArrowDown: 80, ArrowLeft: 75, ArrowRight: 77, PageUp: 73, PageDown: 81,
-    Home: 71, End: 79, Delete: 83,
+    ArrowUp: @SCAN_UP@, ArrowDown: @SCAN_DOWN@, ArrowLeft: @SCAN_LEFT@, ArrowRight: @SCAN_RIGHT@,
+    PageUp: @SCAN_PGUP@, PageDown: @SCAN_PGDN@, Home: @SCAN_HOME@, End: @SCAN_END@, Delete: @SCAN_DEL@,
   };
-  const KEY_BYTES = { Backspace: 8, Enter: 13, Escape: 27 };
-  const ENDINGS = [
-    'The session has ended.',
-    'The session has ended: no key was pressed for 10 minutes.',
-    'The session has ended: a session lasts one hour at most.',
-    'The session has ended: the server is stopping.',
-    'The session has ended: something went wrong.',
-  ];
+  const KEY_BYTES = { Backspace: @KEY_BACKSPACE@, Enter: @KEY_ENTER@, Escape: @KEY_ESC@ };
+  const TAB_BYTE = @KEY_TAB@, SHIFT_TAB_SCAN = @SCAN_SHIFT_TAB@;
+  // What the page says for each END, by its number.
+  const ENDINGS = @END_TEXTS@;
 
   const canvas = document.getElementById('screen');
   const keyboard = document.getElementById('keyboard');
@@ -95,13 +93,13 @@
     const flags = message[1];
     let at = 2, all = false;
     let newColours = null;
-    if (flags & 1) {
+    if (flags & COLOURS_FLAG) {
       if (at + 48 > message.length) return;
       newColours = message.subarray(at, at + 48);
       at += 48;
     }
     let newCursor = null;
-    if (flags & 2) {
+    if (flags & CURSOR_FLAG) {
       if (at + 3 > message.length) return;
       newCursor = { row: message[at], column: message[at + 1], visible: message[at + 2] === 1 };
       at += 3;
@@ -162,7 +160,7 @@
   }
 
   function offerFile(message) {
-    if (message.length < 2 || message[1] < 1 || message[1] > 64 || 2 + message[1] > message.length) return;
+    if (message.length < 2 || message[1] < 1 || message[1] > MAX_FILE_NAME || 2 + message[1] > message.length) return;
     const name = new TextDecoder().decode(message.subarray(2, 2 + message[1]));
     const blob = new Blob([message.subarray(2 + message[1])], { type: 'application/octet-stream' });
     if (downloadUrl) URL.revokeObjectURL(downloadUrl);
@@ -265,7 +263,7 @@
   function keyFor(event) {
     if (event.key in SCAN_CODES) return [0, SCAN_CODES[event.key]];
     if (event.key in KEY_BYTES) return [KEY_BYTES[event.key]];
-    if (event.key === 'Tab') return event.shiftKey ? [0, 15] : [9];
+    if (event.key === 'Tab') return event.shiftKey ? [0, SHIFT_TAB_SCAN] : [TAB_BYTE];
     const altGraph = event.getModifierState && event.getModifierState('AltGraph');
     if ((event.ctrlKey || event.metaKey) && !altGraph) return null;
     const byte = characterByte(event.key);
