@@ -5,7 +5,8 @@
 # make install [PREFIX=/usr/local] [DESTDIR=]  - the set-up of make run, then the
 #              program, its manual page, the README, copyright and changelog under PREFIX
 # make uninstall [DESTDIR=]  - removes what the last make install put there
-# make package - the set-up of make run, then the Debian package build/kvr-app_*.deb
+# make package - the set-up of make run, then the Debian package build-package/kvr-app_*.deb,
+#                built hardened
 # make serve - the set-up of make run, then the program alone, serving web
 #              browsers on http://127.0.0.1:8080/
 # make screenshots - the set-up of make test, then PNGs of the main screens in doc/screens/
@@ -16,7 +17,7 @@
 PROGRAM_PACKAGES := cmake g++ make libboost-dev zlib1g-dev console-data
 PACKAGES := $(PROGRAM_PACKAGES) pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
             dpkg-dev file groff-base man-db socat telnet openssh-client openssh-server lintian \
-            libpng-dev chromium nodejs
+            libpng-dev chromium nodejs devscripts systemd logrotate
 JOBS     := $(shell nproc 2>/dev/null || echo 2)
 PREFIX   ?= /usr/local
 DESTDIR  ?=
@@ -110,10 +111,12 @@ screenshots: setup
 	cmake --build build -j $(JOBS) --target kvr_screenshots
 	./build/tests/kvr_screenshots doc/screens
 
-# dpkg-shlibdeps (dpkg-dev) and file read the binary's dependencies.
-package: program
+# The package's program is built apart, in build-package, with Debian's
+# hardening flags (dpkg-buildflags, in dpkg-dev); dpkg-shlibdeps (dpkg-dev)
+# and file read the binary's dependencies.
+package: setup-program
 	$(call install_missing,dpkg-dev file)
-	cd build && cpack -G DEB
+	JOBS=$(JOBS) sh packaging/build_package.sh . build-package
 
 clean:
 	rm -rf build build-asan

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -127,6 +128,7 @@ struct Server {
   net::steady_timer stopTimer;
   net::steady_timer acceptPause;
   std::map<pid_t, RunningSession> sessions;
+  std::string logPath;  // --log's file as named at start; empty for standard error
   int openRequests = 0;
   bool stopping = false;
 
@@ -155,6 +157,8 @@ struct Server {
       while (read(signals.native_handle(), &info, sizeof info) == sizeof info) {
         if (info.ssi_signo == SIGCHLD) {
           Reap();
+        } else if (info.ssi_signo == SIGUSR1) {
+          ReopenLog();
         } else {
           Stop();
         }
@@ -181,6 +185,21 @@ struct Server {
       sessions.erase(found);
     }
     if (stopping && sessions.empty()) ioc.stop();
+  }
+
+  // After logrotate moved the log away: the file is opened afresh under its
+  // name on the same descriptor, so sessions started from now on write
+  // there; a running session keeps the file it started with.
+  void ReopenLog() {
+    if (logPath.empty()) return;
+    std::string error;
+    const int fd = OpenSessionLog(logPath, error);
+    if (fd < 0) {
+      LogLine("SIGUSR1: " + error + "; the log stays where it was");
+      return;
+    }
+    dup3(fd, setting.log.fd, O_CLOEXEC);
+    close(fd);
   }
 
   // Stop accepting; every session is asked to end and told the server
@@ -310,12 +329,21 @@ void HttpConnection::Respond(http::status status, std::string_view contentType, 
   });
 }
 
-// The end signals and SIGCHLD arrive through a descriptor, blocked
+// The name the log file had at start, whatever the directory since, read
+// back from its open descriptor; empty for standard error.
+std::string LogFilePath(int fd) {
+  if (fd <= STDERR_FILENO) return {};
+  char path[PATH_MAX];
+  const ssize_t length = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path);
+  return length > 0 && length < static_cast<ssize_t>(sizeof path) ? std::string(path, length) : std::string();
+}
+
+// The end signals, SIGUSR1 and SIGCHLD arrive through a descriptor, blocked
 // otherwise; the sessions inherit them blocked.
 int SignalDescriptor() {
   sigset_t handled;
   sigemptyset(&handled);
-  for (int signalNumber : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) sigaddset(&handled, signalNumber);
+  for (int signalNumber : {SIGCHLD, SIGTERM, SIGINT, SIGHUP, SIGUSR1}) sigaddset(&handled, signalNumber);
   sigprocmask(SIG_BLOCK, &handled, nullptr);
   return signalfd(-1, &handled, SFD_CLOEXEC | SFD_NONBLOCK);
 }
@@ -331,6 +359,7 @@ int RunWebServer(const WebServerSetting& setting) {
     return 2;
   }
   server.signals.assign(signalFd);
+  server.logPath = LogFilePath(setting.log.fd);
 
   beast::error_code ec;
   tcp::resolver resolver(server.ioc);

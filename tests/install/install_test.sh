@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs the built program into a scratch DESTDIR and checks that the files
-# stand exactly where the manual page's FILES section says, that the page
-# renders without a warning and names every option the program knows, and
-# that uninstalling leaves no file behind.
+# stand exactly where the manual page's FILES section says (the page names
+# the prefix it is installed under), that the page renders without a warning
+# and names every option the program knows, that the sshd example is the
+# hosting guide's, and that uninstalling leaves no file behind.
 #   install_test.sh BUILD_DIR SOURCE_DIR
 set -eu
 build=$1
@@ -20,8 +21,11 @@ fail() {
   failures=$((failures + 1))
 }
 
-# The install paths the page lists under FILES, each on the line after .TP.
-sed -n '/^\.SH FILES/,/^\.SH /p' "$page" | sed -n "s|^\.I \($prefix/.*\)|\1|p" | sort >"$scratch/listed"
+# The page as installed under the prefix, and the install paths it lists
+# under FILES, each on the line after .TP.
+sed "s|@KVR_PREFIX@|$prefix|g" "$page" >"$scratch/expected.1"
+sed -n '/^\.SH FILES/,/^\.SH /p' "$scratch/expected.1" | sed -n "s|^\.I \($prefix/.*\)|\1|p" | sed 's/\\-/-/g' |
+  sort >"$scratch/listed"
 [ -s "$scratch/listed" ] || fail "the manual page lists no file under $prefix"
 
 DESTDIR=$root "$cmake" --install "$build" --prefix "$prefix" >"$scratch/install.log"
@@ -38,6 +42,13 @@ for link in $(grep -o ']([^)#]*' "$source/README.md" | sed 's/^](//' | grep -v '
   cmp -s "$source/$link" "$root$prefix/share/doc/kvr-app/$link" || fail "the README links to $link, not installed beside it"
 done
 
+# The sshd example is the block the hosting guide shows, to the byte.
+sed -n '/^    # \/etc\/ssh\/sshd_config.d\/kvr-app.conf$/,/^$/p' "$source/doc/hosting.md" | sed '/^$/d; s/^    //' \
+  >"$scratch/guide-sshd.conf"
+[ -s "$scratch/guide-sshd.conf" ] || fail "the hosting guide shows no sshd drop-in"
+cmp -s "$scratch/guide-sshd.conf" "$root$prefix/share/doc/kvr-app/examples/sshd-kvr-app.conf" ||
+  fail "the installed sshd example differs from the hosting guide's block"
+
 # The installed program runs and is the version the page is about.
 version=$("$root$prefix/bin/kvr-app" --version) || fail "the installed program does not answer --version"
 sed -n '/^\.TH /p' "$page" | grep -qF "\"$(echo "$version" | cut -d' ' -f1-2)\"" ||
@@ -47,7 +58,7 @@ sed -n '/^\.TH /p' "$page" | grep -qF "\"$(echo "$version" | cut -d' ' -f1-2)\""
 # renders without a warning, through groff and through man.
 installed_page=$root$prefix/share/man/man1/kvr-app.1.gz
 gzip -dc "$installed_page" >"$scratch/kvr-app.1" || fail "the installed manual page is not gzip"
-cmp -s "$page" "$scratch/kvr-app.1" || fail "the installed manual page differs from $page"
+cmp -s "$scratch/expected.1" "$scratch/kvr-app.1" || fail "the installed manual page differs from $page with $prefix"
 groff -man -Tutf8 -ww -z "$scratch/kvr-app.1" 2>"$scratch/groff.err" || fail "groff failed"
 [ ! -s "$scratch/groff.err" ] || fail "groff warns: $(cat "$scratch/groff.err")"
 MANWIDTH=80 man --warnings -l "$installed_page" >"$scratch/page.txt" 2>"$scratch/man.err" || fail "man -l failed"
