@@ -7,7 +7,7 @@
 #include <ctime>
 #include <string>
 
-enum class SessionEnd { kCompleted, kAborted, kTimeUp, kIdle, kCarrierLost, kServerStopping, kFailed };
+#include "platform/session_end.h"
 
 struct SessionLogSetting {
   int fd = 2;  // standard error, or --log FILE opened O_APPEND
@@ -15,21 +15,6 @@ struct SessionLogSetting {
   std::string node;
   bool enabled = false;
 };
-
-void UseSessionLog(const SessionLogSetting& setting);
-
-// Writes the session's one line with one write(2), so that lines of
-// concurrent sessions appended to one file never interleave (once; later
-// calls do nothing).
-void LogSessionEnd(SessionEnd how);
-
-// The session's line for the ways the program ends by itself: status 0 is
-// completed where a file went into the inbox, else aborted (the applicant
-// left); any other status failed.
-void LogProgramExit(int status);
-// And for an end signal: a hangup is a lost carrier, SIGTERM the host
-// stopping the program; any other failed.
-void LogEndSignal(int signalNumber);
 
 // The words the line uses for an end: "completed", "aborted", "time-up",
 // "idle", "carrier-lost", "server-stopping", "failed".

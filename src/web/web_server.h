@@ -6,8 +6,6 @@
 // line in the session log.
 #pragma once
 
-#include "output/inbox.h"
-#include "output/session_log.h"
 #include "web/serve_address.h"
 #include "web/web_session.h"
 
@@ -15,8 +13,8 @@ struct WebServerSetting {
   ServeAddress address;
   int maxSessions = 32;
   WebSessionLimits limits;
-  InboxSetting inbox;     // every session stores into it
-  SessionLogSetting log;  // each session writes its own line
+  int keptFd = -1;             // the session log's descriptor, which every session's process keeps
+  WebSessionProgram program;  // what runs in every session's process
 };
 
 // Serves until SIGTERM, SIGINT or SIGHUP, then ends every session within a
