@@ -113,7 +113,7 @@ TerminalTraffic MeasureWholeSession(TerminalScreen screen, const std::function<s
   fs::current_path(scratch);
   HeadlessPlatform platform;
   ScriptWholeSession(platform);
-  TerminalTraffic traffic = MeasureTraffic(platform, screen, [] { RunMainLoop(); }, wire);
+  TerminalTraffic traffic = MeasureTraffic(platform, screen, [] { Session session; RunMainLoop(session); }, wire);
   fs::current_path(home);
   fs::remove_all(scratch);
   return traffic;

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
-#include "output/closing_screens.h"
+#include "shell/closing_screens.h"
 #include "screen/text_console.h"
 #include "support/headless_run.h"
 

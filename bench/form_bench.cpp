@@ -43,7 +43,7 @@ void FormBytes(benchmark::State& state, const TerminalFeatures& features) {
     for (int i = 0; i < kTypedCharacters; ++i) platform.PressAt(kTypeAt + i * (kSecond / 2 + 1021), "K");
     platform.PressAt(kEnterAt, keys::kEnter);
     platform.PressAt(kPgDnAt, keys::kPgDn);
-    traffic = MeasureTraffic(platform, FreshTerminal(features), [] { RunMainLoop(); });
+    traffic = MeasureTraffic(platform, FreshTerminal(features), [] { Session session; RunMainLoop(session); });
     frames = std::move(platform.frames);
   }
   for (const Window& window : kWindows) {

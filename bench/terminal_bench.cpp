@@ -22,7 +22,7 @@ void MainScreenBytes(benchmark::State& state, const TerminalFeatures& features) 
   TerminalTraffic traffic;
   for (auto _ : state) {
     HeadlessPlatform platform;
-    traffic = MeasureTraffic(platform, FreshTerminal(features), [] { RunMainLoop(); });
+    traffic = MeasureTraffic(platform, FreshTerminal(features), [] { Session session; RunMainLoop(session); });
   }
   TerminalScreen fresh = FreshTerminal(features);
   state.counters["start_to_menu_bytes"] = static_cast<double>(BytesBetween(traffic));
@@ -40,7 +40,7 @@ void MenuMoveBytes(benchmark::State& state, const TerminalFeatures& features) {
   for (auto _ : state) {
     HeadlessPlatform platform;
     platform.PressAt(kMenuMoveAtMicros, keys::kDown);
-    traffic = MeasureTraffic(platform, FreshTerminal(features), [] { RunMainLoop(); });
+    traffic = MeasureTraffic(platform, FreshTerminal(features), [] { Session session; RunMainLoop(session); });
   }
   state.counters["menu_move_bytes"] = static_cast<double>(BytesBetween(traffic, kMenuMoveAtMicros));
   state.counters["menu_move_frames"] = static_cast<double>(FramesWithBytesBetween(traffic, kMenuMoveAtMicros));

@@ -1,10 +1,14 @@
 #include "program_run.h"
 
-#include <cstdio>
+#include <limits.h>
+#include <unistd.h>
 
-#include "output/inbox.h"
+#include <cstdio>
+#include <functional>
+#include <string>
+
 #include "output/output_directory.h"
-#include "output/session_log.h"
+#include "output/session.h"
 #include "program_options.h"
 #include "shell/main_loop.h"
 #include "terminal/terminal_platform.h"
@@ -14,20 +18,22 @@ namespace {
 
 // The inbox and the log where the options use one (UsesInbox). Says a fault
 // in one line on standard error.
-bool MakeInboxAndLog(const ProgramOptions& options, InboxSetting& setting, SessionLogSetting& log) {
-  setting.directory = std::string(1, '.');  // the output directory, entered by then
+bool MakeInboxAndLog(const ProgramOptions& options, Session& session) {
+  InboxSetting inbox;
+  inbox.directory = std::string(1, '.');  // the output directory, entered by then
   std::string error;
   if (!options.inboxGroup.empty()) {
-    setting.group = InboxGroupNamed(options.inboxGroup, error);
-    if (!setting.group) {
+    inbox.group = InboxGroupNamed(options.inboxGroup, error);
+    if (!inbox.group) {
       std::fprintf(stderr, "kvr-app: %s\n", error.c_str());
       return false;
     }
   }
-  log.enabled = true;
+  session.inbox = inbox;
+  session.log.enabled = true;
   if (!options.logFile.empty()) {
-    log.fd = OpenSessionLog(options.logFile, error);
-    if (log.fd < 0) {
+    session.log.fd = OpenSessionLog(options.logFile, error);
+    if (session.log.fd < 0) {
       std::fprintf(stderr, "kvr-app: %s\n", error.c_str());
       return false;
     }
@@ -35,27 +41,45 @@ bool MakeInboxAndLog(const ProgramOptions& options, InboxSetting& setting, Sessi
   return true;
 }
 
-bool SetUpInboxAndLog(const ProgramOptions& options, const TerminalPlan& plan) {
+bool SetUpInboxAndLog(const ProgramOptions& options, const TerminalPlan& plan, Session& session) {
   if (!UsesInbox(options)) return true;
-  InboxSetting setting;
-  SessionLogSetting log;
-  if (!MakeInboxAndLog(options, setting, log)) return false;
+  if (!MakeInboxAndLog(options, session)) return false;
   if (plan.door) {
-    log.handle = plan.caller.handle;
-    log.node = std::to_string(plan.caller.node);
+    session.log.handle = plan.caller.handle;
+    session.log.node = std::to_string(plan.caller.node);
   }
-  UseInbox(setting);
-  UseSessionLog(log);
   return true;
+}
+
+// path as named from the current directory.
+std::string AbsolutePath(const std::string& path) {
+  if (path.starts_with('/')) return path;
+  char here[PATH_MAX];
+  return getcwd(here, sizeof here) != nullptr ? std::string(here) + "/" + path : path;
+}
+
+// How the fronts tell the session's end: its line in the log.
+std::function<void(SessionEnd)> LogEndOf(Session& session) {
+  return [&session](SessionEnd how) { LogSessionEnd(session, how); };
 }
 
 // kvr-app --serve: every session stores into the inbox (--inbox, else the
-// output directory) and writes its own line in the log.
+// output directory) and writes its own line in the log. Each session's
+// process starts from its own copy of this session.
 int Serve(const ProgramOptions& options) {
   WebServerSetting setting;
   ParseServeAddress(options.serve, setting.address);  // checked with the options
   setting.maxSessions = options.maxSessions;
-  if (!MakeInboxAndLog(options, setting.inbox, setting.log)) return 2;
+  Session session;
+  if (!MakeInboxAndLog(options, session)) return 2;
+  setting.keptFd = session.log.fd;
+  setting.program = {LogEndOf(session), [&session] { RunMainLoop(session); }};
+  if (!options.logFile.empty()) {
+    // Named from where the program started: the output directory is entered below.
+    const std::string path = AbsolutePath(options.logFile);
+    const int fd = session.log.fd;
+    setting.reopenLog = [path, fd] { return ReopenSessionLog(path, fd); };
+  }
   const std::string& directory = options.inboxDirectory.empty() ? options.outputDirectory : options.inboxDirectory;
   if (!EnterOutputDirectory(directory)) return 2;
   return RunWebServer(setting);
@@ -72,12 +96,13 @@ int RunProgram(int argc, char* argv[]) {
   // started.
   TerminalPlan plan;
   if (const auto status = PlanTerminal(options.terminal, plan)) return *status;
-  if (!SetUpInboxAndLog(options, plan)) return 2;
+  Session session;
+  if (!SetUpInboxAndLog(options, plan, session)) return 2;
   const std::string& directory = options.inboxDirectory.empty() ? options.outputDirectory : options.inboxDirectory;
   if (!EnterOutputDirectory(directory)) return 2;
-  if (const auto status = StartTerminalPlatform(plan)) {
-    LogSessionEnd(*status == 0 ? SessionEnd::kAborted : SessionEnd::kFailed);
+  if (const auto status = StartTerminalPlatform(plan, LogEndOf(session))) {
+    LogSessionEnd(session, *status == 0 ? SessionEnd::kAborted : SessionEnd::kFailed);
     return *status;
   }
-  RunMainLoop();
+  RunMainLoop(session);
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "output/art_class_picker.h"
+#include "form/art_class_flags.h"
 
 inline constexpr int kMaxFormPages = 7;
 inline constexpr int kFormRows = 13;

@@ -2,10 +2,7 @@
 
 #include "form/form_screen.h"
 #include "form/page_slide.h"
-#include "output/application_file.h"
-#include "output/closing_screens.h"
 #include "screen/palette_fader.h"
-#include "shell/main_loop.h"
 
 namespace {
 
@@ -99,12 +96,6 @@ void PreviousPageMove(const FormModel& model, FormFocus& focus, FocusMove& move)
   move.slides.push_back({static_cast<int16_t>(focus.page + 1), focus.page});
 }
 
-// The file, then the stem that names it, for the closing screens.
-std::string CompleteApplication(const FormModel& model) {
-  WriteApplicationFile(model);
-  return FileStem(model);
-}
-
 }  // namespace
 
 FocusMove MoveFocus(const FormModel& model, FormFocus& focus, EditResult result) {
@@ -147,19 +138,17 @@ bool FillInForm(FormModel& model) {
     for (const PageTurn& turn : move.slides) SlidePage(turn.oldPage, turn.newPage, model);
     done = move.done;
   }
-  if (lastResult == EditResult::Abort) {
-    ShowMainScreen();  // everything typed is dropped with the model
-    return false;
-  }
-  return true;
+  return lastResult != EditResult::Abort;
 }
 
-void RunArtistForm(const ArtClassFlags& flags) {
+std::optional<FormModel> RunArtistForm(const ArtClassFlags& flags) {
   FormModel model = BuildArtistForm(flags);
-  if (FillInForm(model)) ShowArtistClosing(CompleteApplication(model));
+  if (!FillInForm(model)) return std::nullopt;
+  return model;
 }
 
-void RunBoardForm() {
+std::optional<FormModel> RunBoardForm() {
   FormModel model = BuildBoardForm();
-  if (FillInForm(model)) ShowBoardClosing(CompleteApplication(model));
+  if (!FillInForm(model)) return std::nullopt;
+  return model;
 }

@@ -1,18 +1,18 @@
 // The two application forms, run page by page from the first field to the
-// end. They return only when the applicant aborts with Esc; a completed
-// form writes the application file and ends the program on the closing
-// screens.
+// end. Each returns the filled form, or nothing when the applicant left it
+// with Esc (everything typed is dropped with it).
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "form/art_class_flags.h"
 #include "form/field_editor.h"
 #include "form/form_model.h"
-#include "output/art_class_picker.h"
 
-void RunArtistForm(const ArtClassFlags& flags);
-void RunBoardForm();
+std::optional<FormModel> RunArtistForm(const ArtClassFlags& flags);
+std::optional<FormModel> RunBoardForm();
 
 // Where the focus stands: page 1..pageCount (one past it once the form is
 // complete) and form row 1..13.
@@ -36,5 +36,5 @@ struct FocusMove {
 FocusMove MoveFocus(const FormModel& model, FormFocus& focus, EditResult result);
 
 // Shows page 1, fades in and lets the applicant edit until the form is
-// complete (true) or aborted (false, after bringing the main screen back).
+// complete (true) or aborted (false).
 bool FillInForm(FormModel& model);

@@ -12,9 +12,7 @@
 
 #include "output/application_text.h"
 #include "output/file_failure.h"
-#include "output/inbox.h"
 #include "platform/cp437.h"
-#include "screen/text_console.h"
 
 // Addresses under a reserved example domain: no real mailbox is implied.
 const char* const SubmissionAddress = "apply@kolvar.example";
@@ -23,10 +21,8 @@ const char* const SecondContactAddress = "staff@kolvar.example";
 
 namespace {
 
-std::chrono::system_clock::time_point SystemClock() { return std::chrono::system_clock::now(); }
-
-WallClock wallClock = SystemClock;
-FileWriteCall fileWrite = ::write;
+// A step of the write: nothing when it went well, else the failure.
+using Step = std::optional<WriteFailure>;
 
 // The bytes a file name may not hold, with "/" among them so that the name
 // never leads into another directory. The name already has its one full
@@ -43,32 +39,32 @@ struct PendingFile {
 };
 
 // Drops the temporary file, so that a failure leaves any earlier file of the
-// name as it was, then ends the program.
-[[noreturn]] void Abandon(PendingFile& file, int code,
-                          std::source_location where = std::source_location::current()) {
+// name as it was.
+WriteFailure Abandon(PendingFile& file, int code, std::source_location where = std::source_location::current()) {
   if (file.fd >= 0) close(file.fd);
   if (!file.tempName.empty()) unlink(file.tempName.c_str());
-  FailProgram(code, where);
+  return {code, where};
 }
 
 // A directory or a read-only file of the name is refused. A file without
 // any write bit counts as read-only even for a user whose rights would let
 // it be replaced; a symbolic link is replaced, never followed.
-void CheckExistingFile(PendingFile& file, const std::string& name) {
+Step CheckExistingFile(PendingFile& file, const std::string& name) {
   struct stat status {};
   if (lstat(name.c_str(), &status) != 0) {
-    if (errno == ENOENT) return;
-    Abandon(file, FailureCodeFor(errno));
+    if (errno == ENOENT) return std::nullopt;
+    return Abandon(file, FailureCodeFor(errno));
   }
-  if (S_ISDIR(status.st_mode)) Abandon(file, kPathFileAccessError);
-  if (!S_ISREG(status.st_mode)) return;
-  if ((status.st_mode & 0222) == 0) Abandon(file, kPathFileAccessError);
+  if (S_ISDIR(status.st_mode)) return Abandon(file, kPathFileAccessError);
+  if (!S_ISREG(status.st_mode)) return std::nullopt;
+  if ((status.st_mode & 0222) == 0) return Abandon(file, kPathFileAccessError);
   if (faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0) {
-    Abandon(file, errno == EACCES ? kPathFileAccessError : FailureCodeFor(errno));
+    return Abandon(file, errno == EACCES ? kPathFileAccessError : FailureCodeFor(errno));
   }
+  return std::nullopt;
 }
 
-void CreateTemporaryFile(PendingFile& file, const std::string& name) {
+Step CreateTemporaryFile(PendingFile& file, const std::string& name) {
   const std::string prefix = "." + name + "." + std::to_string(getpid()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string tempName = prefix + std::to_string(attempt) + ".tmp";
@@ -76,15 +72,11 @@ void CreateTemporaryFile(PendingFile& file, const std::string& name) {
     if (fd >= 0) {
       file.fd = fd;
       file.tempName = tempName;
-      return;
+      return std::nullopt;
     }
-    if (errno != EEXIST) Abandon(file, FailureCodeFor(errno));
+    if (errno != EEXIST) return Abandon(file, FailureCodeFor(errno));
   }
-  Abandon(file, kTooManyFiles);
-}
-
-void WriteAll(PendingFile& file, std::string_view bytes) {
-  if (const int code = WriteWhole(file.fd, bytes, fileWrite)) Abandon(file, code);
+  return Abandon(file, kTooManyFiles);
 }
 
 // Makes the rename itself last; the file is complete either way, so a
@@ -94,6 +86,19 @@ void SyncCurrentDirectory() {
   if (fd < 0) return;
   fsync(fd);
   close(fd);
+}
+
+// The file in the current directory, complete before it takes the name.
+Step WriteLocalFile(const std::string& name, std::string_view text, const WriterCalls& calls) {
+  PendingFile file;
+  if (Step failed = CheckExistingFile(file, name)) return failed;
+  if (Step failed = CreateTemporaryFile(file, name)) return failed;
+  if (const int code = WriteWhole(file.fd, text, calls.write)) return Abandon(file, code);
+  if (fsync(file.fd) != 0) return Abandon(file, FailureCodeFor(errno));
+  if (close(std::exchange(file.fd, -1)) != 0) return Abandon(file, FailureCodeFor(errno));
+  if (rename(file.tempName.c_str(), name.c_str()) != 0) return Abandon(file, FailureCodeFor(errno));
+  SyncCurrentDirectory();
+  return std::nullopt;
 }
 
 }  // namespace
@@ -106,31 +111,24 @@ std::string FileStem(const FormModel& model) {
   return stem;
 }
 
-void WriteApplicationFile(const FormModel& model) {
-  PendingFile file;
+WriteOutcome WriteApplicationFile(const FormModel& model, const std::optional<InboxSetting>& inbox,
+                                  const WriterCalls& calls) {
   const std::string stem = FileStem(model);
   for (char byte : stem) {
-    if (IsBadStemByte(byte)) Abandon(file, kBadFileName);
+    if (IsBadStemByte(byte)) return WriteFailure{kBadFileName, std::source_location::current()};
   }
   // The name on disk is the UTF-8 form of the code page 437 name, so that it
   // shows as the applicant typed it.
-  const std::string name = Cp437ToUtf8(stem + "-kvr.app");
-  const auto now = wallClock();
-  const std::string text = ApplicationFileText(model, stem, now);
-  if (InboxInUse()) {
-    WriteIntoInbox(name, text, now, fileWrite);
-  } else {
-    CheckExistingFile(file, name);
-    CreateTemporaryFile(file, name);
-    WriteAll(file, text);
-    if (fsync(file.fd) != 0) Abandon(file, FailureCodeFor(errno));
-    if (close(std::exchange(file.fd, -1)) != 0) Abandon(file, FailureCodeFor(errno));
-    if (rename(file.tempName.c_str(), name.c_str()) != 0) Abandon(file, FailureCodeFor(errno));
-    SyncCurrentDirectory();
+  StoredApplication stored;
+  stored.fileName = Cp437ToUtf8(stem + "-kvr.app");
+  const auto now = calls.clock();
+  stored.bytes = ApplicationFileText(model, stem, now);
+  if (inbox) {
+    std::variant<std::string, WriteFailure> path = WriteIntoInbox(*inbox, stored.fileName, stored.bytes, now, calls.write);
+    if (WriteFailure* failed = std::get_if<WriteFailure>(&path)) return *failed;
+    stored.inboxPath = std::get<std::string>(path);
+  } else if (Step failed = WriteLocalFile(stored.fileName, stored.bytes, calls)) {
+    return *failed;
   }
-  ActivePlatform().ApplicationWritten(name, text);
+  return stored;
 }
-
-void SetApplicationClock(WallClock clock) { wallClock = clock != nullptr ? clock : SystemClock; }
-
-void SetFileWriteCall(FileWriteCall call) { fileWrite = call != nullptr ? call : ::write; }

@@ -14,30 +14,32 @@
 #include <vector>
 
 #include "output/file_failure.h"
-#include "screen/text_console.h"
 
 namespace {
 
 // Four digits of sequence a second; past that the inbox is not keeping up.
 constexpr int kMaxSequence = 9999;
 
-std::optional<InboxSetting> inbox;
-std::string lastInboxPath;
-
-mode_t FolderMode() { return inbox->group ? 0750 : 0700; }
-mode_t FileMode() { return inbox->group ? 0640 : 0600; }
+using InboxOutcome = std::variant<std::string, WriteFailure>;
+// A step of the write: nothing when it went well, else the failure, with
+// everything made so far removed.
+using Step = std::optional<WriteFailure>;
 
 // What a write into the inbox has made so far, undone on a failure so that
 // nothing half-written and no empty folder is left.
 struct InboxWrite {
+  const InboxSetting& inbox;
   int directoryFd = -1;
   int folderFd = -1;
   int fileFd = -1;
-  std::string folder;
-  std::string tempName;
+  std::string folder{};
+  std::string tempName{};
 };
 
-[[noreturn]] void Abandon(InboxWrite& write, int code, std::source_location where = std::source_location::current()) {
+mode_t FolderMode(const InboxWrite& write) { return write.inbox.group ? 0750 : 0700; }
+mode_t FileMode(const InboxWrite& write) { return write.inbox.group ? 0640 : 0600; }
+
+WriteFailure Abandon(InboxWrite& write, int code, std::source_location where = std::source_location::current()) {
   if (write.fileFd >= 0) close(write.fileFd);
   if (write.folderFd >= 0) {
     if (!write.tempName.empty()) unlinkat(write.folderFd, write.tempName.c_str(), 0);
@@ -47,95 +49,85 @@ struct InboxWrite {
     if (!write.folder.empty()) unlinkat(write.directoryFd, write.folder.c_str(), AT_REMOVEDIR);
     close(write.directoryFd);
   }
-  FailProgram(code, where);
+  return {code, where};
 }
 
 // The owner first, then the bits: the group never sees the thing before it
 // is its own, and the umask does not count.
-void MakePrivate(InboxWrite& write, int fd, mode_t mode) {
-  if (inbox->group && fchown(fd, static_cast<uid_t>(-1), *inbox->group) != 0) Abandon(write, FailureCodeFor(errno));
-  if (fchmod(fd, mode) != 0) Abandon(write, FailureCodeFor(errno));
+Step MakePrivate(InboxWrite& write, int fd, mode_t mode) {
+  if (write.inbox.group && fchown(fd, static_cast<uid_t>(-1), *write.inbox.group) != 0) {
+    return Abandon(write, FailureCodeFor(errno));
+  }
+  if (fchmod(fd, mode) != 0) return Abandon(write, FailureCodeFor(errno));
+  return std::nullopt;
 }
 
 // The next free folder name, taken by making it: a name that exists is
 // somebody else's, and the next number is tried.
-void TakeFolder(InboxWrite& write, std::chrono::system_clock::time_point now) {
+Step TakeFolder(InboxWrite& write, std::chrono::system_clock::time_point now) {
   for (int sequence = 1; sequence <= kMaxSequence; ++sequence) {
     const std::string name = InboxFolderName(now, sequence);
     if (mkdirat(write.directoryFd, name.c_str(), 0700) == 0) {
       write.folder = name;
-      return;
+      return std::nullopt;
     }
-    if (errno != EEXIST) Abandon(write, FailureCodeFor(errno));
+    if (errno != EEXIST) return Abandon(write, FailureCodeFor(errno));
   }
-  Abandon(write, kTooManyFiles);
+  return Abandon(write, kTooManyFiles);
 }
 
 // The file's bytes written whole and synced, then the descriptor closed.
-void WriteAndClose(InboxWrite& write, std::string_view bytes, InboxWriteCall writeCall) {
-  if (const int code = WriteWhole(write.fileFd, bytes, writeCall)) Abandon(write, code);
-  if (fsync(write.fileFd) != 0) Abandon(write, FailureCodeFor(errno));
+Step WriteAndClose(InboxWrite& write, std::string_view bytes, InboxWriteCall writeCall) {
+  if (const int code = WriteWhole(write.fileFd, bytes, writeCall)) return Abandon(write, code);
+  if (fsync(write.fileFd) != 0) return Abandon(write, FailureCodeFor(errno));
   const int fileFd = std::exchange(write.fileFd, -1);
-  if (close(fileFd) != 0) Abandon(write, FailureCodeFor(errno));
+  if (close(fileFd) != 0) return Abandon(write, FailureCodeFor(errno));
+  return std::nullopt;
 }
 
 // A new folder of the application's own, open and private.
-void OpenOwnFolder(InboxWrite& write, std::chrono::system_clock::time_point now) {
-  TakeFolder(write, now);
+Step OpenOwnFolder(InboxWrite& write, std::chrono::system_clock::time_point now) {
+  if (Step failed = TakeFolder(write, now)) return failed;
   write.folderFd = openat(write.directoryFd, write.folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (write.folderFd < 0) Abandon(write, FailureCodeFor(errno));
-  MakePrivate(write, write.folderFd, FolderMode());
+  if (write.folderFd < 0) return Abandon(write, FailureCodeFor(errno));
+  return MakePrivate(write, write.folderFd, FolderMode(write));
 }
 
 // The file is complete and named; the syncs only make the names last.
-void Finish(InboxWrite& write, const std::string& name) {
+// Returns the inbox path.
+std::string Finish(InboxWrite& write, const std::string& name) {
   fsync(write.folderFd);
   fsync(write.directoryFd);
   close(write.folderFd);
   close(write.directoryFd);
-  lastInboxPath = write.folder + "/" + name;
+  return write.folder + "/" + name;
 }
 
 // Where the file system has unnamed files (O_TMPFILE) the file is written
 // and synced with no name at all, and only the whole file is given one, in
 // its new folder: a process killed while writing (a session ended by force)
-// leaves nothing behind. False where unnamed files cannot be made; the
+// leaves nothing behind. Nothing where unnamed files cannot be made; the
 // caller then writes under a temporary name.
-bool WriteUnnamedFirst(InboxWrite& write, const std::string& name, std::string_view bytes,
-                       std::chrono::system_clock::time_point now, InboxWriteCall writeCall) {
-  if (access("/proc/self/fd", X_OK) != 0) return false;  // no way to name it
+std::optional<InboxOutcome> WriteUnnamedFirst(InboxWrite& write, const std::string& name, std::string_view bytes,
+                                              std::chrono::system_clock::time_point now, InboxWriteCall writeCall) {
+  if (access("/proc/self/fd", X_OK) != 0) return std::nullopt;  // no way to name it
   write.fileFd = openat(write.directoryFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  if (write.fileFd < 0) return false;
-  MakePrivate(write, write.fileFd, FileMode());
-  if (const int code = WriteWhole(write.fileFd, bytes, writeCall)) Abandon(write, code);
-  if (fsync(write.fileFd) != 0) Abandon(write, FailureCodeFor(errno));
-  OpenOwnFolder(write, now);
+  if (write.fileFd < 0) return std::nullopt;
+  if (Step failed = MakePrivate(write, write.fileFd, FileMode(write))) return *failed;
+  if (const int code = WriteWhole(write.fileFd, bytes, writeCall)) return Abandon(write, code);
+  if (fsync(write.fileFd) != 0) return Abandon(write, FailureCodeFor(errno));
+  if (Step failed = OpenOwnFolder(write, now)) return *failed;
   const std::string unnamed = "/proc/self/fd/" + std::to_string(write.fileFd);
   if (linkat(AT_FDCWD, unnamed.c_str(), write.folderFd, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-    Abandon(write, FailureCodeFor(errno));
+    return Abandon(write, FailureCodeFor(errno));
   }
   write.tempName = name;  // from here a failure removes the named file
   const int fileFd = std::exchange(write.fileFd, -1);
-  if (close(fileFd) != 0) Abandon(write, FailureCodeFor(errno));
-  Finish(write, name);
-  return true;
+  if (close(fileFd) != 0) return Abandon(write, FailureCodeFor(errno));
+  return Finish(write, name);
 }
 
 }  // namespace
-
-void UseInbox(const InboxSetting& setting) {
-  inbox = setting;
-  lastInboxPath.clear();
-}
-
-void StopUsingInbox() {
-  inbox.reset();
-  lastInboxPath.clear();
-}
-
-const std::string& LastInboxPath() { return lastInboxPath; }
-
-bool InboxInUse() { return inbox.has_value(); }
 
 std::string InboxFolderName(std::chrono::system_clock::time_point now, int sequence) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
@@ -147,25 +139,27 @@ std::string InboxFolderName(std::chrono::system_clock::time_point now, int seque
   return name;
 }
 
-void WriteIntoInbox(const std::string& name, std::string_view bytes, std::chrono::system_clock::time_point now,
-                    InboxWriteCall writeCall) {
-  InboxWrite write;
-  write.directoryFd = open(inbox->directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (write.directoryFd < 0) Abandon(write, FailureCodeFor(errno));
-  if (WriteUnnamedFirst(write, name, bytes, now, writeCall)) return;
-  OpenOwnFolder(write, now);
+std::variant<std::string, WriteFailure> WriteIntoInbox(const InboxSetting& setting, const std::string& name,
+                                                       std::string_view bytes,
+                                                       std::chrono::system_clock::time_point now,
+                                                       InboxWriteCall writeCall) {
+  InboxWrite write{setting};
+  write.directoryFd = open(setting.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (write.directoryFd < 0) return Abandon(write, FailureCodeFor(errno));
+  if (std::optional<InboxOutcome> unnamed = WriteUnnamedFirst(write, name, bytes, now, writeCall)) return *unnamed;
+  if (Step failed = OpenOwnFolder(write, now)) return *failed;
 
   // The folder is this program's alone, so the temporary name cannot clash.
   const std::string tempName = "." + name + ".tmp";
   write.fileFd = openat(write.folderFd, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (write.fileFd < 0) Abandon(write, FailureCodeFor(errno));
+  if (write.fileFd < 0) return Abandon(write, FailureCodeFor(errno));
   write.tempName = tempName;
-  MakePrivate(write, write.fileFd, FileMode());
-  WriteAndClose(write, bytes, writeCall);
+  if (Step failed = MakePrivate(write, write.fileFd, FileMode(write))) return *failed;
+  if (Step failed = WriteAndClose(write, bytes, writeCall)) return *failed;
   if (renameat(write.folderFd, tempName.c_str(), write.folderFd, name.c_str()) != 0) {
-    Abandon(write, FailureCodeFor(errno));
+    return Abandon(write, FailureCodeFor(errno));
   }
-  Finish(write, name);
+  return Finish(write, name);
 }
 
 std::optional<gid_t> InboxGroupNamed(const std::string& name, std::string& error) {

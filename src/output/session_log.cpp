@@ -4,27 +4,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 
-#include "output/inbox.h"
 #include "platform/quoted_text.h"
 
 namespace {
-
-SessionLogSetting logSetting;
-bool logged = false;
 
 // A value from a drop file, quoted so that a handle with blanks, quotes or
 // control bytes can neither break the line nor forge another field.
 std::string Quoted(const std::string& value) { return QuotedText(value, 64); }
 
 }  // namespace
-
-void UseSessionLog(const SessionLogSetting& setting) {
-  logSetting = setting;
-  logged = false;
-}
 
 const char* SessionEndWord(SessionEnd how) {
   switch (how) {
@@ -54,35 +44,17 @@ std::string SessionLogLine(const SessionLogSetting& setting, SessionEnd how, con
   return line + "\n";
 }
 
-void LogSessionEnd(SessionEnd how) {
-  if (!logSetting.enabled || logged) return;
-  logged = true;
-  const std::string line = SessionLogLine(logSetting, how, LastInboxPath(), std::time(nullptr));
-  // One write: an O_APPEND write of a short line lands whole.
-  ssize_t written;
-  do {
-    written = write(logSetting.fd, line.data(), line.size());
-  } while (written < 0 && errno == EINTR);
-}
-
-void LogProgramExit(int status) {
-  if (status != 0) {
-    LogSessionEnd(SessionEnd::kFailed);
-  } else {
-    LogSessionEnd(LastInboxPath().empty() ? SessionEnd::kAborted : SessionEnd::kCompleted);
-  }
-}
-
-void LogEndSignal(int signalNumber) {
-  switch (signalNumber) {
-    case SIGHUP: LogSessionEnd(SessionEnd::kCarrierLost); break;
-    case SIGTERM: LogSessionEnd(SessionEnd::kServerStopping); break;
-    default: LogSessionEnd(SessionEnd::kFailed); break;
-  }
-}
-
 int OpenSessionLog(const std::string& path, std::string& error) {
   const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0600);
   if (fd < 0) error = "log file '" + path + "': " + std::strerror(errno);
   return fd;
+}
+
+std::string ReopenSessionLog(const std::string& path, int fd) {
+  std::string error;
+  const int fresh = OpenSessionLog(path, error);
+  if (fresh < 0) return error;
+  if (dup3(fresh, fd, O_CLOEXEC) < 0) error = "log file '" + path + "': " + std::strerror(errno);
+  close(fresh);
+  return error;
 }

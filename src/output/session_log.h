@@ -7,7 +7,7 @@
 #include <ctime>
 #include <string>
 
-enum class SessionEnd { kCompleted, kAborted, kTimeUp, kIdle, kCarrierLost, kServerStopping, kFailed };
+#include "platform/session_end.h"
 
 struct SessionLogSetting {
   int fd = 2;  // standard error, or --log FILE opened O_APPEND
@@ -15,21 +15,6 @@ struct SessionLogSetting {
   std::string node;
   bool enabled = false;
 };
-
-void UseSessionLog(const SessionLogSetting& setting);
-
-// Writes the session's one line with one write(2), so that lines of
-// concurrent sessions appended to one file never interleave (once; later
-// calls do nothing).
-void LogSessionEnd(SessionEnd how);
-
-// The session's line for the ways the program ends by itself: status 0 is
-// completed where a file went into the inbox, else aborted (the applicant
-// left); any other status failed.
-void LogProgramExit(int status);
-// And for an end signal: a hangup is a lost carrier, SIGTERM the host
-// stopping the program; any other failed.
-void LogEndSignal(int signalNumber);
 
 // The words the line uses for an end: "completed", "aborted", "time-up",
 // "idle", "carrier-lost", "server-stopping", "failed".
@@ -42,3 +27,6 @@ std::string SessionLogLine(const SessionLogSetting& setting, SessionEnd how, con
 // Opens --log FILE for appending, 0600 where it is made. Returns the
 // descriptor, or -1 with one line in error.
 int OpenSessionLog(const std::string& path, std::string& error);
+// Opens path afresh onto fd (the log moved away by a rotation). Returns
+// the fault in one line, or an empty text; fd is unchanged on a fault.
+std::string ReopenSessionLog(const std::string& path, int fd);

@@ -7,8 +7,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
-#include <string_view>
+
+#include "platform/session_end.h"
+#include "platform/stored_application.h"
 
 inline constexpr int kScreenRows = 25;
 inline constexpr int kScreenColumns = 80;
@@ -60,13 +63,19 @@ class Platform {
   // True when standard input and output are both an interactive terminal.
   virtual bool IsInteractive() = 0;
 
-  // The application file is whole on disk under fileName (as the closing
-  // screens name it, in UTF-8) with these bytes. A front that hands the
-  // applicant a copy does it here; the others have nothing to do.
-  virtual void ApplicationWritten(std::string_view /*fileName*/, std::string_view /*bytes*/) {}
+  // The application is whole on disk. A front that hands the applicant a
+  // copy does it here; the others have nothing to do.
+  virtual void Deliver(const StoredApplication& /*stored*/) {}
 
   // Gives the terminal back and ends the process with the status.
   [[noreturn]] virtual void Exit(int status) = 0;
+
+  // Where the front says how the session ended, for the ends it makes and
+  // at Exit; the program points it at its session's log. Empty: nobody listens.
+  std::function<void(SessionEnd)> sessionEnded;
+  void ReportEnd(SessionEnd how) const {
+    if (sessionEnded) sessionEnded(how);
+  }
 };
 
 // The platform the program runs on; set once before anything draws.

@@ -1,13 +1,41 @@
 #include "shell/main_loop.h"
 
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "form/form_navigation.h"
 #include "form/form_screen.h"
-#include "output/art_class_picker.h"
+#include "output/application_file.h"
 #include "screen/art_images.h"
 #include "screen/palette_fader.h"
 #include "screen/text_console.h"
+#include "shell/art_class_picker.h"
+#include "shell/closing_screens.h"
 #include "shell/information_screen.h"
 #include "shell/main_menu.h"
+
+namespace {
+
+using ClosingScreens = void (*)(const std::string& stem);
+
+// After a form: the main screen again where the applicant left it with Esc;
+// else the file is stored, handed to the front and recorded, and the
+// closing screens end the program.
+void FinishForm(Session& session, const std::optional<FormModel>& model, ClosingScreens closing,
+                const WriterCalls& calls) {
+  if (!model) {
+    ShowMainScreen();
+    return;
+  }
+  WriteOutcome outcome = WriteApplicationFile(*model, session.inbox, calls);
+  if (const WriteFailure* failure = std::get_if<WriteFailure>(&outcome)) FailProgram(failure->code, failure->where);
+  session.stored = std::get<StoredApplication>(std::move(outcome));
+  ActivePlatform().Deliver(*session.stored);
+  closing(FileStem(*model));
+}
+
+}  // namespace
 
 void ShowMainScreen() {
   FadeOut();
@@ -28,7 +56,7 @@ void ShowExitScreen() {
   EndProgram();
 }
 
-void RunMainLoop() {
+void RunMainLoop(Session& session, const WriterCalls& calls) {
   ShowMainScreen();
   bool done = false;
   while (!done) {
@@ -42,7 +70,7 @@ void RunMainLoop() {
           FadeOut();
           ClearScreen();
           PaintFormFrame();
-          RunArtistForm(flags);
+          FinishForm(session, RunArtistForm(flags), ShowArtistClosing, calls);
         }
         break;
       }
@@ -51,7 +79,7 @@ void RunMainLoop() {
         FadeOut();
         ClearScreen();
         PaintFormFrame();
-        RunBoardForm();
+        FinishForm(session, RunBoardForm(), ShowBoardClosing, calls);
         break;
       case MenuChoice::kInformation:
         ShowInformation();

@@ -18,8 +18,6 @@
 
 #include "door/door_session.h"
 #include "door/door_warning.h"
-#include "output/inbox.h"
-#include "output/session_log.h"
 #include "platform/keys.h"
 #include "terminal/frame_pacing.h"
 #include "terminal/key_decoder.h"
@@ -127,9 +125,12 @@ class TerminalPlatform : public Platform {
   [[noreturn]] void Exit(int status) override {
     if (status == 0) SetRestoreEnding({});
     GiveBack(true);
-    LogProgramExit(status);
+    ReportEnd(ProgramExitEnd(status, stored_));
     std::exit(status);
   }
+
+  // A door's end line says whether the application was stored.
+  void Deliver(const StoredApplication& /*stored*/) override { stored_ = true; }
 
   // Raw mode (where the link is a terminal) and, once the features are
   // known, the program's set-up; after a stop, again.
@@ -427,7 +428,7 @@ class TerminalPlatform : public Platform {
 
   [[noreturn]] void EndBySignal(int signalNumber) {
     GiveBack(false);
-    LogEndSignal(signalNumber);
+    ReportEnd(EndSignalEnd(signalNumber));
     DieBySignal(signalNumber);
   }
 
@@ -447,11 +448,11 @@ class TerminalPlatform : public Platform {
   [[noreturn]] void EndDoorSession(DoorEnd end) {
     SetRestoreEnding({});
     // The line follows whole frames in the queue: nothing is cut before it.
-    Send(DoorEndLine(end, std::min(screen_.rows, kScreenRows), !LastInboxPath().empty()));
+    Send(DoorEndLine(end, std::min(screen_.rows, kScreenRows), stored_));
     DrainOutput(link_, NowMicros() + kDoorEndDrainMicros, kStallMicros, -1, nullptr);
     FinishCutSequence();
     RestoreTerminal();
-    LogSessionEnd(end == DoorEnd::kTimeUp ? SessionEnd::kTimeUp : SessionEnd::kIdle);
+    ReportEnd(end == DoorEnd::kTimeUp ? SessionEnd::kTimeUp : SessionEnd::kIdle);
     DieBySignal(SIGHUP);
   }
 
@@ -461,7 +462,7 @@ class TerminalPlatform : public Platform {
     link_.gone = true;
     link_.queued.clear();
     RestoreTerminal();
-    LogSessionEnd(SessionEnd::kCarrierLost);
+    ReportEnd(SessionEnd::kCarrierLost);
     DieBySignal(SIGHUP);
   }
 
@@ -518,11 +519,12 @@ class TerminalPlatform : public Platform {
   bool haveFrame_ = false;
   bool frameHeld_ = false;
   int64_t heldSince_ = 0;
+  bool stored_ = false;  // an application was delivered
 };
 
 }  // namespace
 
-std::optional<int> StartTerminalPlatform(const TerminalPlan& plan) {
+std::optional<int> StartTerminalPlatform(const TerminalPlan& plan, std::function<void(SessionEnd)> sessionEnded) {
   if (plan.door && !plan.caller.ansi) {
     WriteAnsiNeeded(plan.caller);
     return 0;
@@ -542,6 +544,7 @@ std::optional<int> StartTerminalPlatform(const TerminalPlan& plan) {
   std::optional<DoorSession> door;
   if (plan.door) door = StartDoorSession(plan.caller.telnet, plan.caller.minutesLeft, MonotonicMicros());
   static TerminalPlatform platform(link, plan.setting, door);
+  platform.sessionEnded = std::move(sessionEnded);
   InstallSignalHandlers();
   platform.TakeTerminal();
   std::atexit(RestoreTerminal);

@@ -2,7 +2,6 @@
 
 #include <signal.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -27,6 +27,7 @@
 #include <string>
 
 #include "web/page_assets.h"
+#include "web/upgrade_request.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
 
 // The upgrade comes from the server's own page: its Origin names the host
 // the request was sent to (by http, or https behind a TLS proxy).
-bool FromOwnPage(const UpgradeRequest& request) {
+bool FromOwnPage(const HttpRequest& request) {
   const std::string_view host = Std(request[http::field::host]);
   const std::string_view origin = Std(request[http::field::origin]);
   if (host.empty()) return false;
@@ -108,7 +109,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void ReadRequest();
 
  private:
-  void Answer(UpgradeRequest request);
+  void Answer(HttpRequest request);
   void Respond(http::status status, std::string_view contentType, std::string_view body, bool head, bool keepAlive);
 
   Server& server_;
@@ -128,7 +129,6 @@ struct Server {
   net::steady_timer stopTimer;
   net::steady_timer acceptPause;
   std::map<pid_t, RunningSession> sessions;
-  std::string logPath;  // --log's file as named at start; empty for standard error
   int openRequests = 0;
   bool stopping = false;
 
@@ -191,15 +191,10 @@ struct Server {
   // name on the same descriptor, so sessions started from now on write
   // there; a running session keeps the file it started with.
   void ReopenLog() {
-    if (logPath.empty()) return;
-    std::string error;
-    const int fd = OpenSessionLog(logPath, error);
-    if (fd < 0) {
+    if (!setting.reopenLog) return;
+    if (const std::string error = setting.reopenLog(); !error.empty()) {
       LogLine("SIGUSR1: " + error + "; the log stays where it was");
-      return;
     }
-    dup3(fd, setting.log.fd, O_CLOEXEC);
-    close(fd);
   }
 
   // Stop accepting; every session is asked to end and told the server
@@ -223,7 +218,7 @@ struct Server {
 
   // The connection becomes a session in a new process, which takes the
   // socket; this process keeps nothing of it.
-  void StartSession(tcp::socket& socket, const UpgradeRequest& request) {
+  void StartSession(tcp::socket& socket, const HttpRequest& request) {
     beast::error_code ec;
     const int fd = socket.release(ec);
     if (ec) return;
@@ -237,28 +232,25 @@ struct Server {
     sessions[pid] = RunningSession{std::time(nullptr)};
   }
 
-  // In the new process: only the connection, the session log and the
-  // standard descriptors stay open; the end signals stay blocked for the
-  // session to take.
-  [[noreturn]] void RunSessionProcess(int fd, const UpgradeRequest& request) {
-    constexpr int kSessionFd = 3;
-    constexpr int kLogFd = 4;
-    WebSessionSetting session{setting.limits, setting.inbox, setting.log};
-    // Out of the way first, so that neither lands on the other's number.
-    const int movedFd = fcntl(fd, F_DUPFD_CLOEXEC, 10);
-    const int movedLog = session.log.fd > 2 ? fcntl(session.log.fd, F_DUPFD_CLOEXEC, 10) : -1;
-    dup2(movedFd, kSessionFd);
-    if (movedLog >= 0) {
-      dup2(movedLog, kLogFd);
-      session.log.fd = kLogFd;
-    }
-    close_range(movedLog >= 0 ? kLogFd + 1 : kSessionFd + 1, ~0U, 0);
+  // In the new process: only the connection, the kept descriptor (the
+  // session log, on its own number) and the standard descriptors stay open;
+  // the end signals stay blocked for the session to take.
+  [[noreturn]] void RunSessionProcess(int fd, const HttpRequest& request) {
+    const int kept = setting.keptFd > 2 ? setting.keptFd : -1;
+    // The connection on the lowest number that is neither standard nor kept.
+    const int sessionFd = kept == 3 ? 4 : 3;
+    if (fd != sessionFd) dup2(fd, sessionFd);
+    const int low = std::min(sessionFd, kept >= 0 ? kept : sessionFd);
+    const int high = std::max(sessionFd, kept);
+    if (low > 3) close_range(3, static_cast<unsigned>(low - 1), 0);
+    if (high > low + 1) close_range(static_cast<unsigned>(low + 1), static_cast<unsigned>(high - 1), 0);
+    close_range(static_cast<unsigned>(high + 1), ~0U, 0);
     sigset_t child;
     sigemptyset(&child);
     sigaddset(&child, SIGCHLD);
     sigprocmask(SIG_UNBLOCK, &child, nullptr);
-    const UpgradeRequest copy = request;
-    RunWebSession(kSessionFd, copy, session);
+    const UpgradeRequest upgrade{request};
+    RunWebSession(sessionFd, upgrade, WebSessionSetting{setting.limits, setting.program});
   }
 };
 
@@ -278,7 +270,7 @@ void HttpConnection::ReadRequest() {
   });
 }
 
-void HttpConnection::Answer(UpgradeRequest request) {
+void HttpConnection::Answer(HttpRequest request) {
   const bool head = request.method() == http::verb::head;
   const bool get = request.method() == http::verb::get;
   std::string_view path = Std(request.target());
@@ -329,15 +321,6 @@ void HttpConnection::Respond(http::status status, std::string_view contentType, 
   });
 }
 
-// The name the log file had at start, whatever the directory since, read
-// back from its open descriptor; empty for standard error.
-std::string LogFilePath(int fd) {
-  if (fd <= STDERR_FILENO) return {};
-  char path[PATH_MAX];
-  const ssize_t length = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path);
-  return length > 0 && length < static_cast<ssize_t>(sizeof path) ? std::string(path, length) : std::string();
-}
-
 // The end signals, SIGUSR1 and SIGCHLD arrive through a descriptor, blocked
 // otherwise; the sessions inherit them blocked.
 int SignalDescriptor() {
@@ -359,7 +342,6 @@ int RunWebServer(const WebServerSetting& setting) {
     return 2;
   }
   server.signals.assign(signalFd);
-  server.logPath = LogFilePath(setting.log.fd);
 
   beast::error_code ec;
   tcp::resolver resolver(server.ioc);

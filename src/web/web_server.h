@@ -6,8 +6,9 @@
 // line in the session log.
 #pragma once
 
-#include "output/inbox.h"
-#include "output/session_log.h"
+#include <functional>
+#include <string>
+
 #include "web/serve_address.h"
 #include "web/web_session.h"
 
@@ -15,8 +16,12 @@ struct WebServerSetting {
   ServeAddress address;
   int maxSessions = 32;
   WebSessionLimits limits;
-  InboxSetting inbox;     // every session stores into it
-  SessionLogSetting log;  // each session writes its own line
+  int keptFd = -1;             // the session log's descriptor, which every session's process keeps
+  WebSessionProgram program;  // what runs in every session's process
+  // SIGUSR1, after a rotation moved the log away: opens it afresh on the
+  // kept descriptor, so sessions started from then on write there. Returns
+  // what went wrong, or nothing; unset where the log is standard error.
+  std::function<std::string()> reopenLog;
 };
 
 // Serves until SIGTERM, SIGINT or SIGHUP, then ends every session within a

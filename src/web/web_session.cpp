@@ -21,9 +21,9 @@
 
 #include "platform/platform.h"
 #include "platform/vga.h"
-#include "shell/main_loop.h"
 #include "terminal/terminal_link.h"
 #include "web/session_end.h"
+#include "web/upgrade_request.h"
 #include "web/wire.h"
 
 namespace {
@@ -62,10 +62,10 @@ SessionEnd LoggedEnd(int status) {
   }
 }
 
-// The session's line, then the process ends without running the
-// destructors of what it inherited from the server.
-[[noreturn]] void EndProcess(int status) {
-  LogSessionEnd(LoggedEnd(status));
+// The session's end told (its log line), then the process ends without
+// running the destructors of what it inherited from the server.
+[[noreturn]] void EndProcess(const Platform& platform, int status) {
+  platform.ReportEnd(LoggedEnd(status));
   std::fflush(nullptr);
   _exit(status);
 }
@@ -76,18 +76,19 @@ std::chrono::steady_clock::time_point SteadyAt(int64_t micros) {
 
 class WebPlatform : public Platform {
  public:
-  WebPlatform(int socketFd, const WebSessionLimits& limits)
+  WebPlatform(int socketFd, const WebSessionLimits& limits, std::function<void(SessionEnd)> ended)
       : ws_(tcp::socket(ioc_)), signals_(ioc_), refreshTimer_(ioc_), limits_(limits) {
+    sessionEnded = std::move(ended);
     sockaddr_storage address{};
     socklen_t length = sizeof address;
     getsockname(socketFd, reinterpret_cast<sockaddr*>(&address), &length);
     beast::error_code ec;
     beast::get_lowest_layer(ws_).socket().assign(address.ss_family == AF_INET6 ? tcp::v6() : tcp::v4(), socketFd, ec);
-    if (ec) EndProcess(kSessionConnectionLost);
+    if (ec) EndProcess(*this, kSessionConnectionLost);
   }
 
   // Accepts the WebSocket and starts reading keys and end signals.
-  void Accept(const UpgradeRequest& request) {
+  void Accept(const UpgradeRequest& upgrade) {
     sigset_t endSignals;
     sigemptyset(&endSignals);
     for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&endSignals, signalNumber);
@@ -112,9 +113,9 @@ class WebPlatform : public Platform {
     ws_.auto_fragment(false);
 
     bool accepted = false, failed = false;
-    ws_.async_accept(request, [&](beast::error_code ec) { (ec ? failed : accepted) = true; });
+    ws_.async_accept(upgrade.message, [&](beast::error_code ec) { (ec ? failed : accepted) = true; });
     while (!accepted && !failed && !stopping_) ioc_.run_one();
-    if (!accepted) EndProcess(stopping_ ? kSessionServerStopping : kSessionHandshakeFailed);
+    if (!accepted) EndProcess(*this, stopping_ ? kSessionServerStopping : kSessionHandshakeFailed);
     const int64_t now = NowMicros();
     lastKeyMicros_ = now;
     sessionEndMicros_ = now + limits_.sessionMicros;
@@ -166,9 +167,9 @@ class WebPlatform : public Platform {
     End(wire::EndHow::kFailure, status > 0 && status < 126 ? status : 1);
   }
 
-  void ApplicationWritten(std::string_view fileName, std::string_view bytes) override {
-    if (fileName.empty() || fileName.size() > wire::kMaxFileName) return;
-    waiting_.push_back(wire::EncodeFile(fileName, bytes));
+  void Deliver(const StoredApplication& stored) override {
+    if (stored.fileName.empty() || stored.fileName.size() > wire::kMaxFileName) return;
+    waiting_.push_back(wire::EncodeFile(stored.fileName, stored.bytes));
     fileSent_ = true;
     SendNext();
   }
@@ -258,7 +259,7 @@ class WebPlatform : public Platform {
   }
 
   void CheckEnds() {
-    if (lost_) EndProcess(kSessionConnectionLost);  // nobody to tell; nothing is written
+    if (lost_) EndProcess(*this, kSessionConnectionLost);  // nobody to tell; nothing is written
     if (badMessage_) End(wire::EndHow::kFailure, kSessionBadMessage);
     if (stopping_) End(wire::EndHow::kServerStopping, kSessionServerStopping);
     const int64_t now = NowMicros();
@@ -291,7 +292,7 @@ class WebPlatform : public Platform {
       ws_.async_close(code, [&closed](beast::error_code) { closed = true; });
       runWhile([&closed] { return !closed; });
     }
-    EndProcess(exitStatus);
+    EndProcess(*this, exitStatus);
   }
 
   net::io_context ioc_;
@@ -323,12 +324,11 @@ class WebPlatform : public Platform {
 
 void RunWebSession(int socketFd, const UpgradeRequest& request, const WebSessionSetting& setting) {
   signal(SIGPIPE, SIG_IGN);
-  UseInbox(setting.inbox);
-  UseSessionLog(setting.log);
   const WebSessionLimits& limits = setting.limits;
   // The platform lives until the process ends; nothing tears it down.
-  auto* platform = new WebPlatform(socketFd, limits);
+  auto* platform = new WebPlatform(socketFd, limits, setting.program.sessionEnded);
   SetActivePlatform(platform);
   platform->Accept(request);
-  RunMainLoop();
+  setting.program.run();
+  std::abort();  // the program ends the process; it never comes back here
 }

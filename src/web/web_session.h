@@ -1,30 +1,36 @@
 // One applicant's browser session, in a process of its own: the WebSocket
-// accepted on the connection the server handed over, and the program's main
-// loop running on a platform that sends frames and files to the page and
+// accepted on the connection the server handed over, and the applicant's
+// program running on a platform that sends frames and files to the page and
 // takes keys from it. It never returns: the process ends with one of the
 // statuses of session_end.h.
 #pragma once
 
-#include <boost/beast/http/empty_body.hpp>
-#include <boost/beast/http/message.hpp>
 #include <cstdint>
+#include <functional>
 
-#include "output/inbox.h"
-#include "output/session_log.h"
+#include "platform/session_end.h"
 #include "platform/session_limits.h"
-
-using UpgradeRequest = boost::beast::http::request<boost::beast::http::empty_body>;
 
 struct WebSessionLimits {
   int64_t idleMicros = kIdleLimitMicros;  // no key for this long ends the session
   int64_t sessionMicros = 60 * 60 * 1000000LL;
 };
 
+// What the program gives every session: where the session's end is told
+// (its log line), and the applicant's program, run on the session's
+// platform once the page is greeted; it never returns.
+struct WebSessionProgram {
+  std::function<void(SessionEnd)> sessionEnded;
+  std::function<void()> run;
+};
+
 struct WebSessionSetting {
   WebSessionLimits limits;
-  InboxSetting inbox;     // where the application goes
-  SessionLogSetting log;  // where the session's line goes
+  WebSessionProgram program;
 };
+
+// The upgrade request as the server read it; only the web sources see inside.
+struct UpgradeRequest;
 
 // socketFd is the connection, request its upgrade request as the server
 // read it. SIGTERM, SIGINT and SIGHUP must be blocked: the session takes

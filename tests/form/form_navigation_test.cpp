@@ -271,6 +271,27 @@ TEST(FormLoop, FocusLandsOnTheFirstFieldOfFinalComments) {
   EXPECT_EQ(AttrAt(frame.cells, 13, 2), 0x03);  // the next field is not focused
 }
 
+// The form comes back filled, or not at all after Esc.
+TEST(BoardForm, ReturnsTheFilledFormOrNothingAfterEsc) {
+  for (const bool leave : {false, true}) {
+    SCOPED_TRACE(leave ? "Esc" : "PgDn to the end");
+    HeadlessPlatform platform;
+    Type(platform, "Tal");
+    if (leave) {
+      platform.Press(keys::kEsc);
+    } else {
+      PressTimes(platform, keys::kPgDn, 4);
+    }
+    std::optional<FormModel> model;
+    const HeadlessOutcome outcome = RunHeadless(platform, [&] { model = RunBoardForm(); });
+    EXPECT_FALSE(outcome.ended || outcome.keysExhausted);
+    ASSERT_EQ(model.has_value(), !leave);
+    if (model) {
+      EXPECT_EQ(model->answer[1][1], "Tal");
+    }
+  }
+}
+
 TEST(BoardForm, EscReturnsToTheMenuAndTheNextStartIsEmpty) {
   HeadlessPlatform platform;
   platform.Press(keys::kDown);
@@ -287,7 +308,7 @@ TEST(BoardForm, EscReturnsToTheMenuAndTheNextStartIsEmpty) {
     if (RowText(frame.cells, 8, 1, 8) == "Page 1/4") formSeen = true;
     if (formSeen && RowText(frame.cells, 18, 26, 53) == "     board application      ") menuShownBetween = true;
   };
-  const HeadlessOutcome outcome = RunHeadless(platform, [] { RunMainLoop(); });
+  const HeadlessOutcome outcome = RunHeadless(platform, [] { Session session; RunMainLoop(session); });
   ASSERT_TRUE(outcome.keysExhausted);
   EXPECT_TRUE(menuShownBetween);
   const Frame& frame = platform.lastFrame;
@@ -308,7 +329,7 @@ TEST(BoardForm, CompletionWritesTheFileAndEndsOnTheClosingScreens) {
   platform.Press(keys::kEnter);
   PressTimes(platform, keys::kPgDn, 4);
   PressTimes(platform, keys::kEnter, 2);  // the two pages of the closing screens
-  const HeadlessOutcome outcome = RunHeadless(platform, [] { RunMainLoop(); });
+  const HeadlessOutcome outcome = RunHeadless(platform, [] { Session session; RunMainLoop(session); });
   const bool written = std::filesystem::is_regular_file("-kvr.app");
   std::filesystem::current_path(home);
   std::filesystem::remove_all(dir);

@@ -76,12 +76,9 @@ class ApplicationFileTest : public ::testing::Test {
     if (const char* tz = std::getenv("TZ")) savedTz = tz;
     SetTimeZone("UTC0");
     fixedNow = At(1997, 3, 9, 14, 5, 59, 700);
-    SetApplicationClock(FixedClock);
     savedUmask = umask(022);
   }
   void TearDown() override {
-    SetFileWriteCall(nullptr);
-    SetApplicationClock(nullptr);
     umask(savedUmask);
     if (savedTz) {
       setenv("TZ", savedTz->c_str(), 1);
@@ -101,12 +98,18 @@ class ApplicationFileTest : public ::testing::Test {
     setenv("TZ", tz, 1);
     tzset();
   }
+  // Writes as the main loop does: a failure ends the program on its report.
   HeadlessOutcome Write(const FormModel& model) {
-    return RunHeadless(platform, [&] { WriteApplicationFile(model); });
+    return RunHeadless(platform, [&] {
+      written = WriteApplicationFile(model, std::nullopt, calls);
+      if (const WriteFailure* failure = std::get_if<WriteFailure>(&written)) FailProgram(failure->code, failure->where);
+    });
   }
   std::string Screen() { return ScreenDump(platform.lastFrame.cells); }
 
   HeadlessPlatform platform;
+  WriterCalls calls{FixedClock, ::write};
+  WriteOutcome written;
   fs::path home;
   fs::path dir;
   std::optional<std::string> savedTz;
@@ -190,6 +193,10 @@ TEST_P(GoldenFiles, MatchByteForByte) {
   const std::string expected = ReadFile(fs::path(KVR_TEST_DATA_DIR) / c.golden);
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(ReadFile(dir / c.fileName), expected);
+  const StoredApplication& stored = std::get<StoredApplication>(written);
+  EXPECT_EQ(stored.fileName, c.fileName);
+  EXPECT_EQ(stored.bytes, expected);
+  EXPECT_EQ(stored.inboxPath, "");
   EXPECT_EQ(Listing(dir), std::set<std::string>{c.fileName});  // no temporary file stays behind
   EXPECT_EQ(fs::status(dir / c.fileName).permissions(), fs::perms(0644));
 }
@@ -300,7 +307,7 @@ TEST_F(ApplicationFileTest, ReplacesASymbolicLinkWithoutFollowingIt) {
   EXPECT_EQ(fs::status(dir / "ab-kvr.app").permissions(), fs::perms(0640));  // 0644 less the umask
 }
 
-// Failures end the program with the code's message and status; the earlier
+// Failures come back with their code and end the program with the code's message and status; the earlier
 // file of the name stays as it was and no temporary file is left.
 
 struct FailureCase {
@@ -309,7 +316,7 @@ struct FailureCase {
   int code;
   const char* message;
   // Prepares the fresh directory; returns a reason to skip, or "".
-  std::function<std::string(const fs::path& dir)> setUp;
+  std::function<std::string(const fs::path& dir, WriterCalls& calls)> setUp;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -339,15 +346,16 @@ class FileFailures : public ApplicationFileTest, public ::testing::WithParamInte
 
 TEST_P(FileFailures, EndTheProgramAndKeepTheEarlierFile) {
   const FailureCase& c = GetParam();
-  const std::string skip = c.setUp(dir);
+  const std::string skip = c.setUp(dir, calls);
   if (!skip.empty()) GTEST_SKIP() << skip;
   // Relative to the current directory, which may be gone.
   const std::set<std::string> before = Listing(".");
   const std::string earlier = ReadFile("ab-kvr.app");
 
   const HeadlessOutcome outcome = Write(BoardWithAbbrev(c.abbrev));
-  SetFileWriteCall(nullptr);
 
+  ASSERT_TRUE(std::holds_alternative<WriteFailure>(written));
+  EXPECT_EQ(std::get<WriteFailure>(written).code, c.code);
   ASSERT_TRUE(outcome.ended);
   EXPECT_EQ(outcome.status, c.code);
   EXPECT_NE(Screen().find(std::string(c.message) + " in module KVR-APP2 at address "), std::string::npos)
@@ -383,36 +391,36 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FileFailures,
     ::testing::Values(
         FailureCase{"DirectoryOfTheName", "AB", 75, "Path/File access error",
-                    [](const fs::path& dir) {
+                    [](const fs::path& dir, WriterCalls&) {
                       fs::create_directory(dir / "ab-kvr.app");
                       return std::string();
                     }},
         FailureCase{"ReadOnlyFileOfTheName", "AB", 75, "Path/File access error",
-                    [](const fs::path& dir) {
+                    [](const fs::path& dir, WriterCalls&) {
                       WithEarlierFile(dir);
                       fs::permissions(dir / "ab-kvr.app", fs::perms(0444));
                       return std::string();
                     }},
         FailureCase{"UnwritableDirectory", "AB", 70, "Permission denied",
-                    [](const fs::path& dir) {
+                    [](const fs::path& dir, WriterCalls&) {
                       if (geteuid() == 0) return std::string("root writes into any directory");
                       WithEarlierFile(dir);
                       fs::permissions(dir, fs::perms(0555));
                       return std::string();
                     }},
         FailureCase{"DiskFullInjected", "AB", 61, "Disk full",
-                    [](const fs::path& dir) {
-                      SetFileWriteCall(DiskFullWrite);
+                    [](const fs::path& dir, WriterCalls& calls) {
+                      calls.write = DiskFullWrite;
                       return WithEarlierFile(dir);
                     }},
         FailureCase{"IoErrorInjected", "AB", 57, "Device I/O error",
-                    [](const fs::path& dir) {
-                      SetFileWriteCall(IoErrorWrite);
+                    [](const fs::path& dir, WriterCalls& calls) {
+                      calls.write = IoErrorWrite;
                       return WithEarlierFile(dir);
                     }},
         // A small file system that fills up part-way through the file.
         FailureCase{"DiskFullOnASmallFileSystem", "AB", 61, "Disk full",
-                    [](const fs::path& dir) {
+                    [](const fs::path& dir, WriterCalls&) {
                       const fs::path small = dir / "small";
                       fs::create_directory(small);
                       if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=8k") != 0) {
@@ -423,7 +431,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return WithEarlierFile(small);
                     }},
         FailureCase{"CurrentDirectoryRemoved", "AB", 68, "Device unavailable",
-                    [](const fs::path& dir) {
+                    [](const fs::path& dir, WriterCalls&) {
                       fs::create_directory(dir / "gone");
                       fs::current_path(dir / "gone");
                       fs::remove(dir / "gone");

@@ -52,29 +52,37 @@ mode_t ModeOf(const fs::path& path) {
 }
 
 // Each test writes into a fresh directory with the clock fixed, and leaves
-// the process as it found it: no inbox, the umask back.
+// the process as it found it: the umask back.
 class InboxTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "kvr-inbox-test-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir = pattern;
-    SetApplicationClock(FixedClock);
     savedUmask = umask(022);
   }
   void TearDown() override {
-    StopUsingInbox();
-    SetFileWriteCall(nullptr);
-    SetApplicationClock(nullptr);
     umask(savedUmask);
     fs::current_path(home);
     fs::remove_all(dir);
   }
+  // Writes as the main loop does: a failure ends the program on its report.
   HeadlessOutcome Write(const FormModel& model) {
-    return RunHeadless(platform, [&] { WriteApplicationFile(model); });
+    return RunHeadless(platform, [&] {
+      written = WriteApplicationFile(model, inbox, calls);
+      if (const WriteFailure* failure = std::get_if<WriteFailure>(&written)) FailProgram(failure->code, failure->where);
+    });
+  }
+  // The inbox path of the last file written, empty if none.
+  std::string InboxPath() const {
+    const StoredApplication* stored = std::get_if<StoredApplication>(&written);
+    return stored != nullptr ? stored->inboxPath : std::string();
   }
 
   HeadlessPlatform platform;
+  std::optional<InboxSetting> inbox;  // none: a local run's single file
+  WriterCalls calls{FixedClock, ::write};
+  WriteOutcome written;
   fs::path home = fs::current_path();
   fs::path dir;
   mode_t savedUmask = 0;
@@ -102,14 +110,14 @@ TEST_P(InboxWrites, MakeANewPrivateFolderForEveryApplication) {
   for (const std::string& folder : c.existing) fs::create_directory(dir / folder);
   InboxSetting setting{dir.string(), std::nullopt};
   if (c.group) setting.group = getegid();
-  UseInbox(setting);
+  inbox = setting;
 
   for (int i = 0; i < c.writes; ++i) {
     const std::string name = "Caller " + std::to_string(i);
     const HeadlessOutcome outcome = Write(BoardApplication("AB", name.c_str()));
     ASSERT_FALSE(outcome.ended) << "status " << outcome.status;
     const std::string expected = c.expected[static_cast<size_t>(i)] + "/ab-kvr.app";
-    EXPECT_EQ(LastInboxPath(), expected);
+    EXPECT_EQ(InboxPath(), expected);
     EXPECT_NE(ReadFile(dir / expected).find(name), std::string::npos);
     EXPECT_EQ(ModeOf(dir / c.expected[static_cast<size_t>(i)]), c.folderMode);
     EXPECT_EQ(ModeOf(dir / expected), c.fileMode);
@@ -141,9 +149,9 @@ TEST_F(InboxTest, TheFileIsByteForByteWhatALocalRunWrites) {
   const std::string local = ReadFile(dir / "xy-kvr.app");
   fs::remove(dir / "xy-kvr.app");
 
-  UseInbox({dir.string(), std::nullopt});
+  inbox = InboxSetting{dir.string(), std::nullopt};
   ASSERT_FALSE(Write(model).ended);
-  EXPECT_EQ(ReadFile(dir / LastInboxPath()), local);
+  EXPECT_EQ(ReadFile(dir / InboxPath()), local);
   EXPECT_EQ(Listing(dir), std::set<std::string>{"19970309T140559Z-0001"});
 }
 
@@ -155,7 +163,7 @@ TEST_F(InboxTest, ALocalRunStillReplacesItsFileAndHonoursTheUmask) {
   EXPECT_EQ(Listing(dir), std::set<std::string>{"ab-kvr.app"});
   EXPECT_NE(ReadFile(dir / "ab-kvr.app").find("Second"), std::string::npos);
   EXPECT_EQ(ModeOf(dir / "ab-kvr.app"), 0640u);
-  EXPECT_EQ(LastInboxPath(), "");
+  EXPECT_EQ(InboxPath(), "");
 }
 
 ssize_t DiskFullWrite(int, const void*, size_t) {
@@ -164,13 +172,15 @@ ssize_t DiskFullWrite(int, const void*, size_t) {
 }
 
 TEST_F(InboxTest, AFailedWriteLeavesNoFolderAndNoFile) {
-  UseInbox({dir.string(), std::nullopt});
-  SetFileWriteCall(DiskFullWrite);
+  inbox = InboxSetting{dir.string(), std::nullopt};
+  calls.write = DiskFullWrite;
   const HeadlessOutcome outcome = Write(BoardApplication("AB", "Lost"));
   ASSERT_TRUE(outcome.ended);
   EXPECT_EQ(outcome.status, 61);
+  ASSERT_TRUE(std::holds_alternative<WriteFailure>(written));
+  EXPECT_EQ(std::get<WriteFailure>(written).code, 61);
   EXPECT_TRUE(fs::is_empty(dir));
-  EXPECT_EQ(LastInboxPath(), "");
+  EXPECT_EQ(InboxPath(), "");
 }
 
 // Ten applicants finishing at once under one abbreviation, each in a
@@ -179,7 +189,7 @@ TEST_F(InboxTest, AFailedWriteLeavesNoFolderAndNoFile) {
 TEST_F(InboxTest, TenConcurrentWritersOfOneNameAllArrive) {
   constexpr int kWriters = 10;
   umask(0);
-  UseInbox({dir.string(), std::nullopt});
+  inbox = InboxSetting{dir.string(), std::nullopt};
   std::vector<pid_t> children;
   for (int i = 0; i < kWriters; ++i) {
     const pid_t child = fork();

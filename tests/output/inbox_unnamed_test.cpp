@@ -29,9 +29,9 @@ TEST(InboxUnnamedWrite, NothingIsInTheInboxUntilTheFileIsWhole) {
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   inboxDirectory = pattern;
   seenWhileWriting.clear();
-  UseInbox(InboxSetting{inboxDirectory.string(), std::nullopt});
-  WriteIntoInbox("ab-kvr.app", "whole\r\n", std::chrono::system_clock::now(), WriteWhileLooking);
-  StopUsingInbox();
+  const auto path = WriteIntoInbox(InboxSetting{inboxDirectory.string(), std::nullopt}, "ab-kvr.app", "whole\r\n",
+                                   std::chrono::system_clock::now(), WriteWhileLooking);
+  EXPECT_TRUE(std::holds_alternative<std::string>(path));
 
   EXPECT_TRUE(seenWhileWriting.empty()) << seenWhileWriting.front();
   std::vector<std::string> after;

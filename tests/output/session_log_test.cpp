@@ -16,7 +16,7 @@
 #include <sstream>
 #include <vector>
 
-#include "output/inbox.h"
+#include "output/session.h"
 
 namespace {
 
@@ -59,11 +59,7 @@ class SessionLogFile : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir = pattern;
   }
-  void TearDown() override {
-    UseSessionLog({});
-    StopUsingInbox();
-    fs::remove_all(dir);
-  }
+  void TearDown() override { fs::remove_all(dir); }
   std::vector<std::string> Lines() {
     std::ifstream in(dir / "sessions.log");
     std::vector<std::string> lines;
@@ -79,14 +75,34 @@ TEST_F(SessionLogFile, OneLinePerSessionAndAPrivateFile) {
   const int fd = OpenSessionLog((dir / "sessions.log").string(), error);
   umask(saved);
   ASSERT_GE(fd, 0) << error;
-  UseSessionLog({fd, "Tess", "1", true});
-  LogProgramExit(0);  // no file in the inbox: the applicant left
-  LogSessionEnd(SessionEnd::kCompleted);  // the session has its line already
+  Session session;
+  session.log = {fd, "Tess", "1", true};
+  LogSessionEnd(session, ProgramExitEnd(0, session.stored.has_value()));  // nothing stored: the applicant left
+  LogSessionEnd(session, SessionEnd::kCompleted);  // the session has its line already
   close(fd);
   EXPECT_EQ(fs::status(dir / "sessions.log").permissions(), fs::perms(0600));
   const std::vector<std::string> lines = Lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find(" end=aborted file=-"), std::string::npos) << lines[0];
+}
+
+// The line names what the session stored, and a session without a log
+// writes nowhere.
+TEST_F(SessionLogFile, NamesTheStoredApplication) {
+  std::string error;
+  const int fd = OpenSessionLog((dir / "sessions.log").string(), error);
+  ASSERT_GE(fd, 0) << error;
+  Session unlogged;
+  unlogged.log.fd = fd;
+  LogSessionEnd(unlogged, SessionEnd::kFailed);
+  Session session;
+  session.log = {fd, "", "", true};
+  session.stored = StoredApplication{"ab-kvr.app", "bytes", "20261213T061502Z-0001/ab-kvr.app"};
+  LogSessionEnd(session, ProgramExitEnd(0, session.stored.has_value()));
+  close(fd);
+  const std::vector<std::string> lines = Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].ends_with(" end=completed file=\"20261213T061502Z-0001/ab-kvr.app\"")) << lines[0];
 }
 
 TEST_F(SessionLogFile, ConcurrentSessionsNeverInterleave) {
@@ -99,10 +115,10 @@ TEST_F(SessionLogFile, ConcurrentSessionsNeverInterleave) {
       std::string error;
       const int fd = OpenSessionLog((dir / "sessions.log").string(), error);
       // A long handle makes a long line, so a split write would show.
-      UseSessionLog({fd, std::string(60, static_cast<char>('a' + i)), std::to_string(i), true});
       for (int round = 0; round < 50; ++round) {
-        UseSessionLog({fd, std::string(60, static_cast<char>('a' + i)), std::to_string(i), true});
-        LogEndSignal(SIGHUP);
+        Session session;
+        session.log = {fd, std::string(60, static_cast<char>('a' + i)), std::to_string(i), true};
+        LogSessionEnd(session, EndSignalEnd(SIGHUP));
       }
       _exit(0);
     }

@@ -165,7 +165,7 @@ int Brightness(const Frame& frame) {
 TEST(PaletteFader, StartUpFadesOutAndFadesInOnTheMainScreen) {
   HeadlessPlatform platform;
   platform.recordFrames = true;
-  const HeadlessOutcome outcome = RunHeadless(platform, [] { RunMainLoop(); });
+  const HeadlessOutcome outcome = RunHeadless(platform, [] { Session session; RunMainLoop(session); });
   ASSERT_TRUE(outcome.keysExhausted);
   // 64 frames fading out, 64 fading in, then the menu waits for a key.
   ASSERT_EQ(platform.frames.size(), 129u);

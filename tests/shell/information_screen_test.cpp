@@ -80,7 +80,7 @@ TEST(InformationScreen, EnterLeavesItAfterTheIgnoredKeys) {
 TEST(InformationScreen, TheMenuEntryComesBackToTheMainScreenOnItsFirstItem) {
   HeadlessPlatform platform;
   for (const std::string& key : {keys::kDown, keys::kDown, keys::kEnter, keys::kEnter}) platform.Press(key);
-  const HeadlessOutcome outcome = RunHeadless(platform, [] { RunMainLoop(); });
+  const HeadlessOutcome outcome = RunHeadless(platform, [] { Session session; RunMainLoop(session); });
   ASSERT_TRUE(outcome.keysExhausted);
   const Frame& frame = platform.lastFrame;
   EXPECT_EQ(RowText(frame.cells, 17, 26, 53), "     artist application     ");

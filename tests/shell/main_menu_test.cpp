@@ -34,7 +34,7 @@ int HighlightedItem(const ScreenCells& cells) {
 
 TEST(MainMenu, StartsOnTheFirstItemUnderTheKeyHelp) {
   HeadlessPlatform platform;
-  const HeadlessOutcome outcome = RunHeadless(platform, [] { RunMainLoop(); });
+  const HeadlessOutcome outcome = RunHeadless(platform, [] { Session session; RunMainLoop(session); });
   ASSERT_TRUE(outcome.keysExhausted);
   const Frame& frame = platform.lastFrame;
   EXPECT_EQ(HighlightedItem(frame.cells), 1);
@@ -106,7 +106,7 @@ class ProgramEnd : public ::testing::TestWithParam<std::vector<std::string>> {};
 TEST_P(ProgramEnd, EndsOnTheExitScreen) {
   HeadlessPlatform platform;
   for (const std::string& key : GetParam()) platform.Press(key);
-  const HeadlessOutcome outcome = RunHeadless(platform, [] { RunMainLoop(); });
+  const HeadlessOutcome outcome = RunHeadless(platform, [] { Session session; RunMainLoop(session); });
   ASSERT_TRUE(outcome.ended);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(Console().row, 9);
@@ -126,7 +126,7 @@ TEST(MainMenu, ReopensOnTheFirstItemAfterAnActivity) {
   // so the menu comes straight back.
   platform.Press(keys::kEnter);
   platform.Press(keys::kEsc);
-  const HeadlessOutcome outcome = RunHeadless(platform, [] { RunMainLoop(); });
+  const HeadlessOutcome outcome = RunHeadless(platform, [] { Session session; RunMainLoop(session); });
   ASSERT_TRUE(outcome.keysExhausted);
   EXPECT_EQ(HighlightedItem(platform.lastFrame.cells), 1);
   EXPECT_EQ(RowText(platform.lastFrame.cells, 22, 1, 79), kKeyHelp);

@@ -219,7 +219,7 @@ const std::vector<Frame>& SessionFrames() {
     std::string scratch = (std::filesystem::temp_directory_path() / "kvr-app-render-XXXXXX").string();
     if (mkdtemp(scratch.data()) == nullptr) return std::vector<Frame>{};
     std::filesystem::current_path(scratch);
-    RunHeadless(platform, [] { RunMainLoop(); });
+    RunHeadless(platform, [] { Session session; RunMainLoop(session); });
     std::filesystem::current_path(home);
     std::filesystem::remove_all(scratch);
     return platform.frames;

@@ -64,7 +64,7 @@ bool ShootScreen(const Screen& screen, Frame& frame) {
     platform.PressAt(at, key);
     at += 3 * kSecond;
   }
-  const HeadlessOutcome outcome = RunHeadless(platform, [] { RunMainLoop(); });
+  const HeadlessOutcome outcome = RunHeadless(platform, [] { Session session; RunMainLoop(session); });
   fs::current_path(home);
   fs::remove_all(scratch);
   frame = platform.lastFrame;

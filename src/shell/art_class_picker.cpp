@@ -1,4 +1,4 @@
-#include "output/art_class_picker.h"
+#include "shell/art_class_picker.h"
 
 #include "platform/keys.h"
 #include "screen/text_console.h"

@@ -1,4 +1,4 @@
-#include "output/closing_screens.h"
+#include "shell/closing_screens.h"
 
 #include <initializer_list>
 

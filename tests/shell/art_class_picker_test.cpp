@@ -1,4 +1,4 @@
-#include "output/art_class_picker.h"
+#include "shell/art_class_picker.h"
 
 #include <gtest/gtest.h>
 
@@ -82,11 +82,11 @@ TEST(Picker, NoClassGoesBackToTheMenuWithoutAFade) {
   platform.Press(" ");
   platform.Press(" ");
   platform.Press(kEnter);
-  const HeadlessOutcome outcome = RunHeadless(platform, [] { RunMainLoop(); });
+  const HeadlessOutcome outcome = RunHeadless(platform, [] { Session session; RunMainLoop(session); });
   ASSERT_TRUE(outcome.keysExhausted);
   // As many frames as the start-up fade and one wait at the menu: no fade ran.
   HeadlessPlatform menuOnly;
-  RunHeadless(menuOnly, [] { RunMainLoop(); });
+  RunHeadless(menuOnly, [] { Session session; RunMainLoop(session); });
   EXPECT_EQ(platform.frameCount, menuOnly.frameCount);
   const ScreenCells& cells = platform.lastFrame.cells;
   EXPECT_EQ(RowText(cells, 22, 1, 79),

@@ -1,0 +1,23 @@
+// One applicant's session as the program owns it: where the application
+// goes, where the session's log line goes, what was stored and how the
+// session ended.
+#pragma once
+
+#include <optional>
+
+#include "output/inbox.h"
+#include "output/session_log.h"
+#include "platform/session_end.h"
+#include "platform/stored_application.h"
+
+struct Session {
+  std::optional<InboxSetting> inbox;          // a shared program's inbox; else a local run's single file
+  SessionLogSetting log;                      // where the line goes, if anywhere
+  std::optional<StoredApplication> stored;    // the application, once it is whole on disk
+  std::optional<SessionEnd> ended;            // how it ended, once its line is written
+};
+
+// Writes the session's one line with one write(2), so that lines of
+// concurrent sessions appended to one file never interleave; only the first
+// end counts, later calls do nothing.
+void LogSessionEnd(Session& session, SessionEnd how);

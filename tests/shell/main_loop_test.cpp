@@ -1,0 +1,102 @@
+#include "shell/main_loop.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <vector>
+
+#include "support/headless_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Keeps what the main loop hands the front.
+struct DeliveryPlatform : HeadlessPlatform {
+  void Deliver(const StoredApplication& stored) override { delivered.push_back(stored); }
+  std::vector<StoredApplication> delivered;
+};
+
+ssize_t DiskFullWrite(int, const void*, size_t) {
+  errno = ENOSPC;
+  return -1;
+}
+
+// A board application completed from the main menu with every field empty,
+// run in a fresh current directory.
+class CompletedBoardForm : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "kvr-main-loop-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+    fs::current_path(dir);
+  }
+  void TearDown() override {
+    fs::current_path(home);
+    fs::remove_all(dir);
+  }
+  HeadlessOutcome Run(DeliveryPlatform& platform, Session& session, const WriterCalls& calls = {}) {
+    platform.Press(keys::kDown);
+    platform.Press(keys::kEnter);
+    for (int page = 0; page < 4; ++page) platform.Press(keys::kPgDn);
+    platform.Press(keys::kEnter);  // the two pages of the closing screens
+    platform.Press(keys::kEnter);
+    return RunHeadless(platform, [&] { RunMainLoop(session, calls); });
+  }
+
+  fs::path home = fs::current_path();
+  fs::path dir;
+};
+
+TEST_F(CompletedBoardForm, IsStoredHandedToTheFrontAndRecorded) {
+  DeliveryPlatform platform;
+  Session session;
+  const HeadlessOutcome outcome = Run(platform, session);
+  ASSERT_TRUE(outcome.ended);
+  EXPECT_EQ(outcome.status, 0);
+  ASSERT_TRUE(session.stored.has_value());
+  EXPECT_EQ(session.stored->fileName, "-kvr.app");
+  EXPECT_EQ(session.stored->inboxPath, "");
+  ASSERT_EQ(platform.delivered.size(), 1u);
+  EXPECT_EQ(platform.delivered[0].bytes, session.stored->bytes);
+  EXPECT_EQ(fs::file_size(dir / "-kvr.app"), session.stored->bytes.size());
+  EXPECT_EQ(RowText(platform.lastFrame.cells, 12, 1, 35), "Read the APP file for more details.");
+}
+
+TEST_F(CompletedBoardForm, GoesIntoTheSessionsInbox) {
+  DeliveryPlatform platform;
+  Session session;
+  session.inbox = InboxSetting{dir.string(), std::nullopt};
+  ASSERT_TRUE(Run(platform, session).ended);
+  ASSERT_TRUE(session.stored.has_value());
+  EXPECT_TRUE(session.stored->inboxPath.ends_with("/-kvr.app")) << session.stored->inboxPath;
+  EXPECT_TRUE(fs::is_regular_file(dir / session.stored->inboxPath));
+  ASSERT_EQ(platform.delivered.size(), 1u);
+  EXPECT_EQ(platform.delivered[0].inboxPath, session.stored->inboxPath);
+}
+
+// A write that fails ends on the failure report: nothing is stored, handed
+// over or left on disk, and no closing screen runs.
+TEST_F(CompletedBoardForm, AFailedWriteEndsOnTheFailureReport) {
+  for (const bool inbox : {false, true}) {
+    SCOPED_TRACE(inbox ? "inbox" : "local");
+    DeliveryPlatform platform;
+    Session session;
+    if (inbox) session.inbox = InboxSetting{dir.string(), std::nullopt};
+    const HeadlessOutcome outcome = Run(platform, session, WriterCalls{std::chrono::system_clock::now, DiskFullWrite});
+    ASSERT_TRUE(outcome.ended);
+    EXPECT_EQ(outcome.status, 61);
+    const std::string screen = ScreenDump(platform.lastFrame.cells);
+    EXPECT_NE(screen.find("Disk full in module KVR-APP2 at address "), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Finished!"), std::string::npos) << screen;
+    EXPECT_FALSE(session.stored.has_value());
+    EXPECT_TRUE(platform.delivered.empty());
+    EXPECT_TRUE(fs::is_empty(dir));
+  }
+}
+
+}  // namespace
