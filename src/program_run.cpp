@@ -1,10 +1,14 @@
 #include "program_run.h"
 
 #include <cstdio>
+#include <memory>
 
+#include "door/door_link.h"
+#include "door/door_plan.h"
 #include "output/inbox.h"
 #include "output/output_directory.h"
 #include "output/session_log.h"
+#include "platform/monotonic_clock.h"
 #include "program_options.h"
 #include "shell/main_loop.h"
 #include "terminal/terminal_platform.h"
@@ -36,7 +40,7 @@ bool MakeInboxAndLog(const ProgramOptions& options, InboxSetting& setting, Sessi
   return true;
 }
 
-bool SetUpInboxAndLog(const ProgramOptions& options, const TerminalPlan& plan) {
+bool SetUpInboxAndLog(const ProgramOptions& options, const DoorPlan& plan) {
   const bool inbox = plan.door || !options.inboxDirectory.empty();
   if (!inbox) return true;
   InboxSetting setting;
@@ -72,12 +76,18 @@ int RunProgram(int argc, char* argv[]) {
   // The drop file and the log are opened before the output directory is
   // entered, so that a relative path names them from where the program was
   // started.
+  DoorPlan door;
+  if (const auto status = PlanDoor(options.terminal.doorFile, door)) return *status;
   TerminalPlan plan;
-  if (const auto status = PlanTerminal(options.terminal, plan)) return *status;
-  if (!SetUpInboxAndLog(options, plan)) return 2;
+  if (const auto status = PlanTerminal(options.terminal, door.caller.input, door.caller.output, plan)) return *status;
+  if (!SetUpInboxAndLog(options, door)) return 2;
   const std::string& directory = options.inboxDirectory.empty() ? options.outputDirectory : options.inboxDirectory;
   if (!EnterOutputDirectory(directory)) return 2;
-  if (const auto status = StartTerminalPlatform(plan)) {
+  // A door's caller is reached through the door's link; a terminal at hand
+  // through the plain one.
+  std::unique_ptr<CallerLink> caller =
+      door.door ? NewDoorLink(door.caller, MonotonicMicros()) : std::make_unique<CallerLink>();
+  if (const auto status = StartTerminalPlatform(plan, std::move(caller))) {
     LogSessionEnd(*status == 0 ? SessionEnd::kAborted : SessionEnd::kFailed);
     return *status;
   }

@@ -9,22 +9,15 @@
 #include <string_view>
 
 #include "door/telnet.h"
+#include "platform/caller_link.h"
+#include "platform/session_clock.h"
 
-// A caller who types nothing for this long is ended as after a hangup.
-inline constexpr int64_t kDoorIdleLimitMicros = 10 * 60 * 1000000LL;
-
-struct DoorClock {
-  int64_t endMicros = -1;  // when the board's minutes run out; -1 never
-  int64_t idleLimitMicros = kDoorIdleLimitMicros;
-  int64_t lastKeyMicros = 0;
-};
-
-enum class DoorEnd { kNone, kTimeUp, kIdle };
+using DoorEnd = CallerEnd;
 
 struct DoorSession {
   bool telnet = false;  // the connection speaks telnet (comm type 2)
   TelnetState telnetState;
-  DoorClock clock;
+  SessionClock clock;  // the board's minutes and the idle limit
 };
 
 // The session of a caller with minutesLeft minutes from nowMicros on.

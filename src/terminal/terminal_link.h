@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/monotonic_clock.h"
 #include "terminal/sequence_end.h"
 
 struct TerminalLink {
@@ -38,6 +39,3 @@ bool OutputPending(const TerminalLink& link);
 // the wait. True when everything went out.
 bool DrainOutput(TerminalLink& link, int64_t deadlineMicros, int64_t stallMicros, int wakeFd,
                  bool (*interrupted)());
-
-// Monotonic time in microseconds; safe in a signal handler.
-int64_t MonotonicMicros();

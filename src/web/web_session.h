@@ -11,11 +11,12 @@
 
 #include "output/inbox.h"
 #include "output/session_log.h"
+#include "platform/session_clock.h"
 
 using UpgradeRequest = boost::beast::http::request<boost::beast::http::empty_body>;
 
 struct WebSessionLimits {
-  int64_t idleMicros = 10 * 60 * 1000000LL;  // no key for this long ends the session
+  int64_t idleMicros = kIdleLimitMicros;  // no key for this long ends the session
   int64_t sessionMicros = 60 * 60 * 1000000LL;
 };
 
