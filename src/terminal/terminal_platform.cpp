@@ -21,14 +21,14 @@
 #include "platform/caller_link.h"
 #include "platform/key_queue.h"
 #include "platform/monotonic_clock.h"
-#include "terminal/frame_pacing.h"
-#include "terminal/key_decoder.h"
-#include "terminal/link_timing.h"
-#include "terminal/terminal_link.h"
-#include "terminal/terminal_output.h"
+#include "terminal/drawing/terminal_output.h"
+#include "terminal/input/key_decoder.h"
+#include "terminal/link/frame_pacing.h"
+#include "terminal/link/link_timing.h"
+#include "terminal/link/terminal_link.h"
+#include "terminal/link/terminal_signals.h"
+#include "terminal/link/terminal_way_out.h"
 #include "terminal/terminal_probe.h"
-#include "terminal/terminal_signals.h"
-#include "terminal/terminal_way_out.h"
 
 namespace {
 

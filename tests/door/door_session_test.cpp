@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "terminal/key_decoder.h"
-#include "terminal/terminal_output.h"
+#include "terminal/drawing/terminal_output.h"
+#include "terminal/input/key_decoder.h"
 
 namespace {
 

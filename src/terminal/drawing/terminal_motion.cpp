@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "terminal/terminal_encoding.h"
+#include "terminal/drawing/terminal_encoding.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "terminal/user_palette.h"
+#include "terminal/drawing/user_palette.h"
 
 #include <vector>
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/monotonic_clock.h"
-#include "terminal/sequence_end.h"
+#include "terminal/link/sequence_end.h"
 
 struct TerminalLink {
   int input = 0;

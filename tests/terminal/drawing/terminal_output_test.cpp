@@ -1,4 +1,4 @@
-#include "terminal/terminal_output.h"
+#include "terminal/drawing/terminal_output.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

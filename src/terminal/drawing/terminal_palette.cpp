@@ -3,7 +3,7 @@
 // ESC ] P n rrggbb and ESC ] R.
 #include <string>
 
-#include "terminal/terminal_encoding.h"
+#include "terminal/drawing/terminal_encoding.h"
 
 namespace {
 

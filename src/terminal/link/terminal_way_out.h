@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "terminal/terminal_output.h"
-#include "terminal/user_palette.h"
+#include "terminal/drawing/terminal_output.h"
+#include "terminal/drawing/user_palette.h"
 
 // Everything the program set, given back (TerminalResetBytes); on the
 // palette path the user's entries exactly as the terminal answered them.

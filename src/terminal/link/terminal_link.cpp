@@ -1,4 +1,4 @@
-#include "terminal/terminal_link.h"
+#include "terminal/link/terminal_link.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "terminal/sequence_end.h"
+#include "terminal/link/sequence_end.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "terminal/terminal_way_out.h"
+#include "terminal/link/terminal_way_out.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include "platform/vga.h"
 #include "support/cell_sight.h"
 #include "support/emulated_terminal.h"
-#include "terminal/key_decoder.h"
-#include "terminal/terminal_encoding.h"
+#include "terminal/drawing/terminal_encoding.h"
+#include "terminal/input/key_decoder.h"
 #include "terminal/terminal_probe.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "terminal/terminal_way_out.h"
+#include "terminal/link/terminal_way_out.h"
 
-#include "terminal/terminal_encoding.h"
+#include "terminal/drawing/terminal_encoding.h"
 
 std::string GiveBackBytes(const TerminalFeatures& features, const UserPalette& palette) {
   if (features.depth != ColourDepth::kIndexed16 || features.palette != PaletteControl::kXterm) {

@@ -5,7 +5,7 @@
 // needs no change of the pen: an upper half block as a lower one with the
 // colours swapped. A full block goes out as a blank on its colour, which
 // fills the cell to its last pixel whatever the font.
-#include "terminal/terminal_encoding.h"
+#include "terminal/drawing/terminal_encoding.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "terminal/terminal_signals.h"
+#include "terminal/link/terminal_signals.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,7 +10,7 @@
 #include <atomic>
 #include <cerrno>
 
-#include "terminal/terminal_link.h"
+#include "terminal/link/terminal_link.h"
 
 namespace {
 

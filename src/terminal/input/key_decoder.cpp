@@ -1,10 +1,10 @@
-#include "terminal/key_decoder.h"
+#include "terminal/input/key_decoder.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "platform/cp437.h"
-#include "terminal/letter_folding.h"
+#include "terminal/input/letter_folding.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "terminal/locale_charset.h"
+#include "terminal/input/locale_charset.h"
 
 #include <gtest/gtest.h>
 #include <locale.h>

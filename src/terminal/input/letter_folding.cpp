@@ -1,4 +1,4 @@
-#include "terminal/letter_folding.h"
+#include "terminal/input/letter_folding.h"
 
 #include <algorithm>
 #include <iterator>

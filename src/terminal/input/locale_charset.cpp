@@ -1,4 +1,4 @@
-#include "terminal/locale_charset.h"
+#include "terminal/input/locale_charset.h"
 
 #include <langinfo.h>
 #include <locale.h>

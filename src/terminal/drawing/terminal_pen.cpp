@@ -3,7 +3,7 @@
 // terminal's depth says.
 #include <string>
 
-#include "terminal/terminal_encoding.h"
+#include "terminal/drawing/terminal_encoding.h"
 
 namespace {
 

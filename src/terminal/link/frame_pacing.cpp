@@ -1,4 +1,4 @@
-#include "terminal/frame_pacing.h"
+#include "terminal/link/frame_pacing.h"
 
 #include "platform/vga.h"
 

@@ -1,4 +1,4 @@
-#include "terminal/link_timing.h"
+#include "terminal/link/link_timing.h"
 
 #include <algorithm>
 

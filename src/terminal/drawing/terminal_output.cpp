@@ -1,4 +1,4 @@
-#include "terminal/terminal_output.h"
+#include "terminal/drawing/terminal_output.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/cp437.h"
-#include "terminal/terminal_encoding.h"
+#include "terminal/drawing/terminal_encoding.h"
 
 namespace {
 

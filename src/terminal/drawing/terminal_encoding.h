@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/terminal_output.h"
+#include "terminal/drawing/terminal_output.h"
 
 // A look's background that does not matter (a full block whose colour the
 // terminal cannot give to a background).

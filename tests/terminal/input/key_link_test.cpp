@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "support/headless_run.h"
-#include "terminal/key_decoder.h"
-#include "terminal/link_timing.h"
+#include "terminal/input/key_decoder.h"
+#include "terminal/link/link_timing.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/cp437.h"
-#include "terminal/terminal_encoding.h"
+#include "terminal/drawing/terminal_encoding.h"
 
 namespace {
 
