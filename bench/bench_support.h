@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "terminal/frame_pacing.h"
 #include "platform/headless_platform.h"
-#include "terminal/terminal_output.h"
+#include "terminal/drawing/terminal_output.h"
+#include "terminal/link/frame_pacing.h"
 
 struct PresentedBytes {
   int64_t atMicros = 0;

@@ -4,7 +4,7 @@
 // terminal is sent, with the frames as the terminal platform sends them.
 #include <benchmark/benchmark.h>
 #include "bench_support.h"
-#include "terminal/terminal_way_out.h"
+#include "terminal/link/terminal_way_out.h"
 
 namespace {
 

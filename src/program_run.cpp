@@ -5,10 +5,14 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "door/door_link.h"
+#include "door/door_plan.h"
 #include "output/output_directory.h"
 #include "output/session.h"
+#include "platform/monotonic_clock.h"
 #include "program_options.h"
 #include "shell/main_loop.h"
 #include "terminal/terminal_platform.h"
@@ -41,7 +45,7 @@ bool MakeInboxAndLog(const ProgramOptions& options, Session& session) {
   return true;
 }
 
-bool SetUpInboxAndLog(const ProgramOptions& options, const TerminalPlan& plan, Session& session) {
+bool SetUpInboxAndLog(const ProgramOptions& options, const DoorPlan& plan, Session& session) {
   if (!UsesInbox(options)) return true;
   if (!MakeInboxAndLog(options, session)) return false;
   if (plan.door) {
@@ -94,13 +98,19 @@ int RunProgram(int argc, char* argv[]) {
   // The drop file and the log are opened before the output directory is
   // entered, so that a relative path names them from where the program was
   // started.
+  DoorPlan door;
+  if (const auto status = PlanDoor(options.terminal.doorFile, door)) return *status;
   TerminalPlan plan;
-  if (const auto status = PlanTerminal(options.terminal, plan)) return *status;
+  if (const auto status = PlanTerminal(options.terminal, door.caller.input, door.caller.output, plan)) return *status;
   Session session;
-  if (!SetUpInboxAndLog(options, plan, session)) return 2;
+  if (!SetUpInboxAndLog(options, door, session)) return 2;
   const std::string& directory = options.inboxDirectory.empty() ? options.outputDirectory : options.inboxDirectory;
   if (!EnterOutputDirectory(directory)) return 2;
-  if (const auto status = StartTerminalPlatform(plan, LogEndOf(session))) {
+  // A door's caller is reached through the door's link; a terminal at hand
+  // through the plain one.
+  std::unique_ptr<CallerLink> caller =
+      door.door ? NewDoorLink(door.caller, MonotonicMicros()) : std::make_unique<CallerLink>();
+  if (const auto status = StartTerminalPlatform(plan, std::move(caller), LogEndOf(session))) {
     LogSessionEnd(session, *status == 0 ? SessionEnd::kAborted : SessionEnd::kFailed);
     return *status;
   }

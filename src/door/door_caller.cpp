@@ -6,13 +6,8 @@
 #include <unistd.h>
 
 #include "door/door_file.h"
-#include "door/door_session.h"
-#include "terminal/terminal_link.h"
 
 namespace {
-
-// How long the line for a caller without ANSI may take to go out.
-constexpr int64_t kAnsiNeededMicros = 2000000;
 
 std::string HandleFault(const std::string& dropFile, int handle, const std::string& what) {
   return dropFile + " line 2 (comm handle): descriptor " + std::to_string(handle) + " " + what;
@@ -75,12 +70,4 @@ bool OpenDoorCaller(const std::string& dropFile, DoorCaller& caller, std::string
   }
   caller = opened;
   return true;
-}
-
-void WriteAnsiNeeded(const DoorCaller& caller) {
-  DoorSession session = StartDoorSession(caller.telnet, caller.minutesLeft, 0);
-  TerminalLink link;
-  OpenTerminalLink(link, caller.input, caller.output);
-  QueueOutput(link, DoorWire(session, "KVR-APP needs an ANSI terminal: turn ANSI on and call again.\r\n"));
-  DrainOutput(link, MonotonicMicros() + kAnsiNeededMicros, kAnsiNeededMicros, -1, nullptr);
 }

@@ -19,6 +19,3 @@ struct DoorCaller {
 // Reads the drop file and checks the descriptor it names. On a fault
 // returns false with one line in error, before anything is written.
 bool OpenDoorCaller(const std::string& dropFile, DoorCaller& caller, std::string& error);
-
-// Tells a caller without ANSI that the program needs it: one plain line.
-void WriteAnsiNeeded(const DoorCaller& caller);

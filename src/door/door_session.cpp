@@ -11,9 +11,8 @@ int64_t idleLimitMicros = kIdleLimitMicros;
 DoorSession StartDoorSession(bool telnet, int minutesLeft, int64_t nowMicros) {
   DoorSession session;
   session.telnet = telnet;
-  session.clock.endMicros = nowMicros + static_cast<int64_t>(std::max(minutesLeft, 0)) * 60 * 1000000;
-  session.clock.idleLimitMicros = idleLimitMicros;
-  session.clock.lastKeyMicros = nowMicros;
+  session.clock =
+      StartSessionClock(nowMicros, static_cast<int64_t>(std::max(minutesLeft, 0)) * 60 * 1000000, idleLimitMicros);
   return session;
 }
 
@@ -37,16 +36,13 @@ std::string DoorWire(const DoorSession& session, std::string_view bytes) {
   return wire;
 }
 
-void DoorKeyPressed(DoorSession& session, int64_t nowMicros) { session.clock.lastKeyMicros = nowMicros; }
+void DoorKeyPressed(DoorSession& session, int64_t nowMicros) { SessionKeyPressed(session.clock, nowMicros); }
 
-int64_t DoorDeadline(const DoorSession& session) {
-  const int64_t idleEnd = session.clock.lastKeyMicros + session.clock.idleLimitMicros;
-  return session.clock.endMicros < 0 ? idleEnd : std::min(idleEnd, session.clock.endMicros);
-}
+int64_t DoorDeadline(const DoorSession& session) { return SessionDeadline(session.clock); }
 
 DoorEnd DoorEnded(const DoorSession& session, int64_t nowMicros) {
-  if (session.clock.endMicros >= 0 && nowMicros >= session.clock.endMicros) return DoorEnd::kTimeUp;
-  if (nowMicros >= session.clock.lastKeyMicros + session.clock.idleLimitMicros) return DoorEnd::kIdle;
+  if (SessionTimeUp(session.clock, nowMicros)) return DoorEnd::kTimeUp;
+  if (SessionIdle(session.clock, nowMicros)) return DoorEnd::kIdle;
   return DoorEnd::kNone;
 }
 

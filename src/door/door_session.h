@@ -9,20 +9,15 @@
 #include <string_view>
 
 #include "door/telnet.h"
-#include "platform/session_limits.h"
+#include "platform/caller_link.h"
+#include "platform/session_clock.h"
 
-struct DoorClock {
-  int64_t endMicros = -1;  // when the board's minutes run out; -1 never
-  int64_t idleLimitMicros = kIdleLimitMicros;  // then the caller is ended as after a hangup
-  int64_t lastKeyMicros = 0;
-};
-
-enum class DoorEnd { kNone, kTimeUp, kIdle };
+using DoorEnd = CallerEnd;
 
 struct DoorSession {
   bool telnet = false;  // the connection speaks telnet (comm type 2)
   TelnetState telnetState;
-  DoorClock clock;
+  SessionClock clock;  // the board's minutes and the idle limit
 };
 
 // The session of a caller with minutesLeft minutes from nowMicros on.

@@ -2,26 +2,18 @@
 
 #include <cstdio>
 
-namespace {
-
-std::optional<int> Refuse(const std::string& message) {
-  std::fprintf(stderr, "kvr-app: %s\n", message.c_str());
-  return 2;
-}
-
-}  // namespace
-
-std::optional<int> PlanTerminal(const TerminalRequest& request, TerminalPlan& plan) {
+std::optional<int> PlanTerminal(const TerminalRequest& request, int input, int output, TerminalPlan& plan) {
   TerminalPlan planned;
-  planned.door = !request.doorFile.empty();
-  if (planned.door) {
-    std::string error;
-    if (!OpenDoorCaller(request.doorFile, planned.caller, error)) return Refuse(error);
+  const bool door = !request.doorFile.empty();
+  planned.input = input;
+  planned.output = output;
+  planned.needsTerminal = !door;
+  const TerminalEnvironment environment = ReadTerminalEnvironment(request, door, output);
+  const SettingChoice choice = ChooseTerminalSetting(request, environment, door);
+  if (!choice.usable) {
+    std::fprintf(stderr, "kvr-app: %s\n", choice.error.c_str());
+    return 2;
   }
-  const TerminalEnvironment environment =
-      ReadTerminalEnvironment(request, planned.door, planned.caller.output);
-  const SettingChoice choice = ChooseTerminalSetting(request, environment, planned.door);
-  if (!choice.usable) return Refuse(choice.error);
   planned.setting = choice.setting;
   plan = planned;
   return std::nullopt;

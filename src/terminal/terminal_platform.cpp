@@ -10,32 +10,31 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "door/door_session.h"
-#include "door/door_warning.h"
+#include "platform/caller_link.h"
 #include "platform/keys.h"
-#include "terminal/frame_pacing.h"
-#include "terminal/key_decoder.h"
-#include "terminal/link_timing.h"
-#include "terminal/terminal_link.h"
-#include "terminal/terminal_output.h"
+#include "platform/key_queue.h"
+#include "platform/monotonic_clock.h"
+#include "terminal/drawing/terminal_output.h"
+#include "terminal/input/key_decoder.h"
+#include "terminal/link/frame_pacing.h"
+#include "terminal/link/link_timing.h"
+#include "terminal/link/terminal_link.h"
+#include "terminal/link/terminal_signals.h"
+#include "terminal/link/terminal_way_out.h"
 #include "terminal/terminal_probe.h"
-#include "terminal/terminal_signals.h"
-#include "terminal/terminal_way_out.h"
 
 namespace {
 
-// How long start-up waits for the terminal's answers; a door's caller
-// answers from the far end of a telnet connection or a modem.
-constexpr int64_t kProbeMicros = 200000;
-constexpr int64_t kDoorProbeMicros = 1500000;
-// How long a door's caller may take to receive the line that ends the session.
-constexpr int64_t kDoorEndDrainMicros = 3000000;
+// How long a caller may take to receive the line that ends the session.
+constexpr int64_t kEndLineDrainMicros = 3000000;
+// How long the line that refuses a caller may take to go out.
+constexpr int64_t kRefusalMicros = 2000000;
 // On the way out: the last frame may take this long to reach a slow reader
 // that keeps reading; a reader that takes nothing for the stall time, or an
 // end signal, cuts it short.
@@ -74,8 +73,8 @@ std::string RestoreBytes(const TerminalFeatures& features, const UserPalette& pa
 
 class TerminalPlatform : public Platform {
  public:
-  TerminalPlatform(const TerminalLink& link, const TerminalSetting& setting, const std::optional<DoorSession>& door)
-      : link_(link), setting_(setting), door_(door) {
+  TerminalPlatform(const TerminalLink& link, const TerminalSetting& setting, std::unique_ptr<CallerLink> caller)
+      : link_(link), setting_(setting), caller_(std::move(caller)), reach_(caller_->Reach()) {
     decoder_.cp437Input = setting.charset == OutputCharset::kCp437;
   }
 
@@ -83,28 +82,20 @@ class TerminalPlatform : public Platform {
 
   bool TakeKey(std::string& key) override {
     Pump(NowMicros());
-    if (keys_.empty() || Hidden()) return false;
-    key = std::move(keys_.front());
-    keys_.pop_front();
-    return true;
+    return TakeQueuedKey(keys_, key);
   }
 
   void DiscardKeys() override {
     Pump(NowMicros());
-    keys_.clear();
+    keys_.waiting.clear();
   }
 
   bool WaitUntil(int64_t deadlineMicros, bool wakeOnKey) override {
-    const int64_t keysBefore = keysArrived_;
-    while (true) {
-      if (wakeOnKey && !Hidden() && keysArrived_ > keysBefore) return true;
-      if (NowMicros() >= deadlineMicros) return false;
-      Pump(deadlineMicros);
-    }
+    return WaitForKeyUntil(keys_, deadlineMicros, wakeOnKey, [this](int64_t until) { Pump(until); });
   }
 
   void Idle() override {
-    if (keys_.empty() || Hidden()) Pump(-1);
+    if (!KeyReady(keys_)) Pump(-1);
   }
 
   void Present(const Frame& frame) override {
@@ -155,41 +146,39 @@ class TerminalPlatform : public Platform {
     if (featuresKnown_) Send(TerminalStartBytes(screen_.features));
   }
 
-  // Asks what the terminal can do and waits a moment for the answers; keys
-  // typed meanwhile are kept. A door's caller is asked its size too: the
+  // Sends what the caller's link opens with, asks what the terminal can do
+  // and waits a moment for the answers; keys typed meanwhile are kept. A
+  // terminal out of the local line's reach is asked its size too: the
   // cursor's place after a move to the far corner.
   void Probe() {
-    if (door_) {
-      const std::string opening = DoorOpening(*door_);
-      Send(opening, true, false);
-      timing_.network = true;
-      if (!opening.empty()) timing_.telnetSentMicros = NowMicros();
-      UseLinkTiming();
-    }
+    const std::string opening = caller_->Opening();
+    Send(opening, true, false);
+    timing_.network = reach_.network;
+    if (!opening.empty()) timing_.telnetSentMicros = NowMicros();
+    UseLinkTiming();
     ProbeQuestions questions;
     questions.terminalStrings = !setting_.linuxConsole;
-    questions.size = door_.has_value();
+    questions.size = reach_.sizeAsked;
     if (questions.size) ++decoder_.cursorReportsWanted;
     Send(ProbeBytes(questions));
     timing_.probeSentMicros = NowMicros();
-    const int64_t deadline = NowMicros() + (door_ ? kDoorProbeMicros : kProbeMicros);
+    const int64_t deadline = NowMicros() + reach_.answerWaitMicros;
     while (!answers_.deviceAttributes && NowMicros() < deadline) Pump(deadline);
     decoder_.cursorReportsWanted = 0;
 
     int rows = 25, columns = 80;
-    if (door_ && door_->telnetState.windowRows > 0) {
-      rows = door_->telnetState.windowRows;
-      columns = door_->telnetState.windowColumns;
-    } else if (answers_.rows > 0) {
-      rows = answers_.rows;
-      columns = answers_.columns;
-    } else if (!door_) {
-      TerminalSize(rows, columns);
+    if (!caller_->ReportedSize(rows, columns)) {
+      if (answers_.rows > 0) {
+        rows = answers_.rows;
+        columns = answers_.columns;
+      } else if (!reach_.sizeAsked) {
+        TerminalSize(rows, columns);
+      }
     }
     screen_ = NewTerminalScreen(DecideFeatures(answers_, setting_), rows, columns);
-    screen_.escLeaves = door_.has_value();
-    if (door_) door_->telnetState.windowChanged = false;
+    screen_.escLeaves = reach_.escapeLeaves;
     featuresKnown_ = true;
+    keys_.held = Hidden();
     UseFeatures();
   }
 
@@ -218,8 +207,7 @@ class TerminalPlatform : public Platform {
       if (at >= 0 && (wakeAt < 0 || at < wakeAt)) wakeAt = at;
     };
     wakeBy(KeyDecoderDeadline(decoder_));
-    if (door_) wakeBy(DoorDeadline(*door_));
-    if (door_) wakeBy(DoorWarningChange(*door_, now));
+    wakeBy(caller_->WakeAt(now));
     if (frameHeld_) wakeBy(NextFrameChance(pacing_, heldSince_, OutputPending(link_)));
     if (pacing_.fencesOut > 0) wakeBy(pacing_.fenceSentMicros + kFenceGiveUpMicros + 1);
     timespec timeout{};
@@ -252,29 +240,22 @@ class TerminalPlatform : public Platform {
     std::vector<std::string> expired;
     ExpireKeyBytes(decoder_, NowMicros(), expired);
     Queue(expired);
-    if (door_) {
-      if (const DoorEnd end = DoorEnded(*door_, NowMicros()); end != DoorEnd::kNone) EndDoorSession(end);
-      ShowDoorWarning();
-    }
+    if (const CallerEnd end = caller_->Ended(NowMicros()); end != CallerEnd::kNone) EndCallerSession(end);
+    ShowOverlay();
     SendHeldFrame(NowMicros());
   }
 
-  // A door's caller's bytes pass its telnet first: commands never reach
-  // the key decoder, and the answers to them go straight back.
+  // The caller's bytes pass the caller's link first (a door's telnet):
+  // commands never reach the key decoder, and the answers to them go
+  // straight back.
   void Received(std::string_view bytes) {
-    if (!door_) {
-      Decoded(bytes);
-      return;
-    }
-    // The caller's first telnet command answers the opening.
+    // The caller's first telnet command answers the opening (where one was sent).
     if (bytes.find('\xff') != std::string_view::npos && TelnetAnswered(timing_, NowMicros())) UseLinkTiming();
     std::string data, replies;
-    DoorReceive(*door_, bytes, data, replies);
+    caller_->Receive(bytes, data, replies);
     if (!replies.empty()) Send(replies, true, false);
-    if (door_->telnetState.windowChanged && featuresKnown_) {
-      door_->telnetState.windowChanged = false;
-      SizeChanged(door_->telnetState.windowRows, door_->telnetState.windowColumns);
-    }
+    int rows = 0, columns = 0;
+    if (featuresKnown_ && caller_->SizeChanged(rows, columns)) SizeChanged(rows, columns);
     if (!data.empty()) Decoded(data);
   }
 
@@ -328,16 +309,13 @@ class TerminalPlatform : public Platform {
   }
 
   void Queue(std::vector<std::string>& keys) {
-    if (door_ && !keys.empty()) {
-      DoorKeyPressed(*door_, NowMicros());
-      ShowDoorWarning();
+    if (!keys.empty()) {
+      caller_->KeyPressed(NowMicros());
+      ShowOverlay();
       // The size notice tells a door's caller that Esc takes them back.
-      if (Hidden() && std::find(keys.begin(), keys.end(), keys::kEsc) != keys.end()) Exit(0);
+      if (reach_.escapeLeaves && Hidden() && std::find(keys.begin(), keys.end(), keys::kEsc) != keys.end()) Exit(0);
     }
-    for (std::string& key : keys) {
-      keys_.push_back(std::move(key));
-      ++keysArrived_;
-    }
+    for (std::string& key : keys) QueueKey(keys_, std::move(key));
   }
 
   // A frame is held from its presentation until its refresh has come; a
@@ -352,7 +330,7 @@ class TerminalPlatform : public Platform {
     FlushOutput(link_);
     if (link_.gone) TerminalGone();
     if (!frameHeld_ || !MaySendFrame(pacing_, now, heldSince_, OutputPending(link_))) return;
-    std::string bytes = RenderFrame(screen_, WithDoorWarning(latest_));
+    std::string bytes = RenderFrame(screen_, WithOverlay(latest_));
     frameHeld_ = false;
     if (bytes.empty()) return;
     if (pacing_.fences) bytes += kFenceQuestion;
@@ -380,6 +358,7 @@ class TerminalPlatform : public Platform {
 
   void SizeChanged(int rows, int columns) {
     ResizeTerminalScreen(screen_, rows, columns);
+    keys_.held = Hidden();
     PrepareWayOut();
     if (haveFrame_) Hold(NowMicros());
     SendHeldFrame(NowMicros());
@@ -445,14 +424,14 @@ class TerminalPlatform : public Platform {
   // long: the caller is told on the last row, and then the program ends as
   // after a hangup, in the middle of whatever it was doing. The line is
   // dropped next, so the cursor stays at the end of what they were told.
-  [[noreturn]] void EndDoorSession(DoorEnd end) {
+  [[noreturn]] void EndCallerSession(CallerEnd end) {
     SetRestoreEnding({});
     // The line follows whole frames in the queue: nothing is cut before it.
-    Send(DoorEndLine(end, std::min(screen_.rows, kScreenRows), stored_));
-    DrainOutput(link_, NowMicros() + kDoorEndDrainMicros, kStallMicros, -1, nullptr);
+    Send(caller_->EndLine(end, std::min(screen_.rows, kScreenRows), stored_));
+    DrainOutput(link_, NowMicros() + kEndLineDrainMicros, kStallMicros, -1, nullptr);
     FinishCutSequence();
     RestoreTerminal();
-    ReportEnd(end == DoorEnd::kTimeUp ? SessionEnd::kTimeUp : SessionEnd::kIdle);
+    ReportEnd(end == CallerEnd::kTimeUp ? SessionEnd::kTimeUp : SessionEnd::kIdle);
     DieBySignal(SIGHUP);
   }
 
@@ -474,18 +453,15 @@ class TerminalPlatform : public Platform {
     if (link_.gone && endWhenGone) TerminalGone();
   }
 
-  // The warning due on a door's caller's last row; a change redraws it.
-  void ShowDoorWarning() {
-    const DoorWarning due = DoorWarningDue(*door_, NowMicros());
-    if (due == warning_) return;
-    warning_ = due;
-    if (haveFrame_) Hold(NowMicros());
+  // The caller's link's overlay (a door's warning on the last row); a
+  // change redraws it.
+  void ShowOverlay() {
+    if (caller_->OverlayChanged(NowMicros()) && haveFrame_) Hold(NowMicros());
   }
 
-  Frame WithDoorWarning(const Frame& frame) const {
-    if (warning_ == DoorWarning::kNone) return frame;
+  Frame WithOverlay(const Frame& frame) const {
     Frame shown = frame;
-    OverlayDoorWarning(shown, warning_, std::min(screen_.rows, kScreenRows));
+    caller_->Overlay(shown, std::min(screen_.rows, kScreenRows));
     return shown;
   }
 
@@ -500,12 +476,12 @@ class TerminalPlatform : public Platform {
     link_.queued.clear();
   }
 
-  std::string Wire(const std::string& bytes) const { return door_ ? DoorWire(*door_, bytes) : bytes; }
+  std::string Wire(const std::string& bytes) const { return caller_->Wire(bytes); }
 
   TerminalLink link_;
   TerminalSetting setting_;
-  std::optional<DoorSession> door_;  // a BBS caller's session
-  DoorWarning warning_ = DoorWarning::kNone;
+  std::unique_ptr<CallerLink> caller_;  // a BBS caller's session, or the plain link
+  CallerReach reach_;
   termios userModes_{};
   KeyDecoder decoder_;
   LinkTiming timing_;
@@ -513,8 +489,7 @@ class TerminalPlatform : public Platform {
   FramePacing pacing_;
   TerminalAnswers answers_;
   bool featuresKnown_ = false;
-  std::deque<std::string> keys_;
-  int64_t keysArrived_ = 0;
+  KeyQueue keys_;
   Frame latest_;
   bool haveFrame_ = false;
   bool frameHeld_ = false;
@@ -524,13 +499,17 @@ class TerminalPlatform : public Platform {
 
 }  // namespace
 
-std::optional<int> StartTerminalPlatform(const TerminalPlan& plan, std::function<void(SessionEnd)> sessionEnded) {
-  if (plan.door && !plan.caller.ansi) {
-    WriteAnsiNeeded(plan.caller);
+std::optional<int> StartTerminalPlatform(const TerminalPlan& plan, std::unique_ptr<CallerLink> caller,
+                                         std::function<void(SessionEnd)> sessionEnded) {
+  if (const std::string refusal = caller->Refusal(); !refusal.empty()) {
+    TerminalLink link;
+    OpenTerminalLink(link, plan.input, plan.output);
+    QueueOutput(link, refusal);
+    DrainOutput(link, MonotonicMicros() + kRefusalMicros, kRefusalMicros, -1, nullptr);
     return 0;
   }
   termios modes{};
-  if (!plan.door &&
+  if (plan.needsTerminal &&
       (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0 || tcgetattr(STDIN_FILENO, &modes) != 0)) {
     std::fputs("kvr-app: standard input and output must both be a terminal\n", stderr);
     return 2;
@@ -540,10 +519,8 @@ std::optional<int> StartTerminalPlatform(const TerminalPlan& plan, std::function
     return 2;
   }
   TerminalLink link;
-  OpenTerminalLink(link, plan.caller.input, plan.caller.output);
-  std::optional<DoorSession> door;
-  if (plan.door) door = StartDoorSession(plan.caller.telnet, plan.caller.minutesLeft, MonotonicMicros());
-  static TerminalPlatform platform(link, plan.setting, door);
+  OpenTerminalLink(link, plan.input, plan.output);
+  static TerminalPlatform platform(link, plan.setting, std::move(caller));
   platform.sessionEnded = std::move(sessionEnded);
   InstallSignalHandlers();
   platform.TakeTerminal();

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "terminal/key_decoder.h"
+#include "terminal/input/key_decoder.h"
 
 namespace {
 

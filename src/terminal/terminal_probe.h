@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/terminal_output.h"
-#include "terminal/user_palette.h"
+#include "terminal/drawing/terminal_output.h"
+#include "terminal/drawing/user_palette.h"
 
 struct TerminalAnswers {
   bool deviceAttributes = false;  // the fence came back

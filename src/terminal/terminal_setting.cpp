@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "terminal/locale_charset.h"
+#include "terminal/input/locale_charset.h"
 
 namespace {
 

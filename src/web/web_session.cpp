@@ -19,9 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_queue.h"
+#include "platform/monotonic_clock.h"
 #include "platform/platform.h"
+#include "platform/session_clock.h"
 #include "platform/vga.h"
-#include "terminal/terminal_link.h"
 #include "web/session_end.h"
 #include "web/upgrade_request.h"
 #include "web/wire.h"
@@ -85,6 +87,7 @@ class WebPlatform : public Platform {
     beast::error_code ec;
     beast::get_lowest_layer(ws_).socket().assign(address.ss_family == AF_INET6 ? tcp::v6() : tcp::v4(), socketFd, ec);
     if (ec) EndProcess(*this, kSessionConnectionLost);
+    keys_.limit = kMaxWaitingKeys;
   }
 
   // Accepts the WebSocket and starts reading keys and end signals.
@@ -116,9 +119,7 @@ class WebPlatform : public Platform {
     ws_.async_accept(upgrade.message, [&](beast::error_code ec) { (ec ? failed : accepted) = true; });
     while (!accepted && !failed && !stopping_) ioc_.run_one();
     if (!accepted) EndProcess(*this, stopping_ ? kSessionServerStopping : kSessionHandshakeFailed);
-    const int64_t now = NowMicros();
-    lastKeyMicros_ = now;
-    sessionEndMicros_ = now + limits_.sessionMicros;
+    clock_ = StartSessionClock(NowMicros(), limits_.sessionMicros, limits_.idleMicros);
     Read();
   }
 
@@ -126,28 +127,20 @@ class WebPlatform : public Platform {
 
   bool TakeKey(std::string& key) override {
     Poll();
-    if (keys_.empty()) return false;
-    key = std::move(keys_.front());
-    keys_.pop_front();
-    return true;
+    return TakeQueuedKey(keys_, key);
   }
 
   void DiscardKeys() override {
     Poll();
-    keys_.clear();
+    keys_.waiting.clear();
   }
 
   bool WaitUntil(int64_t deadlineMicros, bool wakeOnKey) override {
-    const int64_t keysBefore = keysArrived_;
-    while (true) {
-      if (wakeOnKey && keysArrived_ > keysBefore) return true;
-      if (NowMicros() >= deadlineMicros) return false;
-      RunOnce(deadlineMicros);
-    }
+    return WaitForKeyUntil(keys_, deadlineMicros, wakeOnKey, [this](int64_t until) { RunOnce(until); });
   }
 
   void Idle() override {
-    if (keys_.empty()) RunOnce(-1);
+    if (!KeyReady(keys_)) RunOnce(-1);
   }
 
   // The newest frame wins: while a message is on its way, a newer frame
@@ -188,11 +181,8 @@ class WebPlatform : public Platform {
         badMessage_ = true;
         return;
       }
-      for (const std::string& key : *keys) {
-        if (keys_.size() < kMaxWaitingKeys) keys_.push_back(key);
-        ++keysArrived_;
-      }
-      lastKeyMicros_ = NowMicros();
+      for (const std::string& key : *keys) QueueKey(keys_, key);
+      SessionKeyPressed(clock_, NowMicros());
       Read();
     });
   }
@@ -251,7 +241,7 @@ class WebPlatform : public Platform {
   // Runs what is ready, or waits for the next event until untilMicros
   // (-1: no limit) or the session's own limits.
   void RunOnce(int64_t untilMicros) {
-    int64_t wakeAt = std::min(lastKeyMicros_ + limits_.idleMicros, sessionEndMicros_);
+    int64_t wakeAt = SessionDeadline(clock_);
     if (untilMicros >= 0) wakeAt = std::min(wakeAt, untilMicros);
     ioc_.run_one_until(SteadyAt(wakeAt));
     if (ioc_.stopped()) ioc_.restart();
@@ -263,8 +253,8 @@ class WebPlatform : public Platform {
     if (badMessage_) End(wire::EndHow::kFailure, kSessionBadMessage);
     if (stopping_) End(wire::EndHow::kServerStopping, kSessionServerStopping);
     const int64_t now = NowMicros();
-    if (now >= lastKeyMicros_ + limits_.idleMicros) End(wire::EndHow::kIdle, kSessionIdle);
-    if (now >= sessionEndMicros_) End(wire::EndHow::kTimeUp, kSessionTimeUp);
+    if (SessionIdle(clock_, now)) End(wire::EndHow::kIdle, kSessionIdle);
+    if (SessionTimeUp(clock_, now)) End(wire::EndHow::kTimeUp, kSessionTimeUp);
   }
 
   // The newest frame, then END, then the closing handshake, each while the
@@ -301,10 +291,8 @@ class WebPlatform : public Platform {
   net::steady_timer refreshTimer_;
   WebSessionLimits limits_;
   beast::flat_buffer readBuffer_;
-  std::deque<std::string> keys_;
-  int64_t keysArrived_ = 0;
-  int64_t lastKeyMicros_ = 0;
-  int64_t sessionEndMicros_ = 0;
+  KeyQueue keys_;
+  SessionClock clock_;
   Frame latest_;
   Frame sent_;
   bool haveLatest_ = false;

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/session_clock.h"
 #include "platform/session_end.h"
-#include "platform/session_limits.h"
 
 struct WebSessionLimits {
   int64_t idleMicros = kIdleLimitMicros;  // no key for this long ends the session

@@ -6,8 +6,8 @@
 #include <initializer_list>
 
 #include "platform/keys.h"
-#include "terminal/key_decoder.h"
-#include "terminal/terminal_output.h"
+#include "terminal/drawing/terminal_output.h"
+#include "terminal/input/key_decoder.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "e2e/plain_run.h"
 #include "e2e/pty_session.h"
-#include "terminal/terminal_output.h"
-#include "terminal/terminal_way_out.h"
+#include "terminal/drawing/terminal_output.h"
+#include "terminal/link/terminal_way_out.h"
 
 namespace {
 

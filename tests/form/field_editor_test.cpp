@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "terminal/key_decoder.h"
 #include "support/headless_run.h"
+#include "terminal/input/key_decoder.h"
 
 namespace {
 

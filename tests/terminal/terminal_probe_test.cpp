@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "terminal/frame_pacing.h"
+#include "terminal/link/frame_pacing.h"
 
 namespace {
 

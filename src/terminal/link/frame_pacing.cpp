@@ -1,0 +1,34 @@
+#include "terminal/link/frame_pacing.h"
+
+#include "platform/vga.h"
+
+int64_t FrameDue(int64_t heldSinceMicros) {
+  const int64_t period = heldSinceMicros * kRefreshPerSecond / 1000000;
+  return ((period + 1) * 1000000 + kRefreshPerSecond - 1) / kRefreshPerSecond;
+}
+
+bool MaySendFrame(const FramePacing& pacing, int64_t nowMicros, int64_t heldSinceMicros, bool outputQueued) {
+  return !outputQueued && pacing.fencesOut == 0 && nowMicros >= FrameDue(heldSinceMicros);
+}
+
+int64_t NextFrameChance(const FramePacing& pacing, int64_t heldSinceMicros, bool outputQueued) {
+  if (outputQueued || pacing.fencesOut > 0) return -1;
+  return FrameDue(heldSinceMicros);
+}
+
+void FrameSent(FramePacing& pacing, int64_t nowMicros) {
+  if (!pacing.fences) return;
+  if (pacing.fencesOut == 0) pacing.fenceSentMicros = nowMicros;
+  ++pacing.fencesOut;
+}
+
+void FenceAnswered(FramePacing& pacing) {
+  if (pacing.fencesOut > 0) --pacing.fencesOut;
+}
+
+void CheckFences(FramePacing& pacing, int64_t nowMicros) {
+  if (pacing.fencesOut > 0 && nowMicros - pacing.fenceSentMicros > kFenceGiveUpMicros) {
+    pacing.fences = false;
+    pacing.fencesOut = 0;
+  }
+}
