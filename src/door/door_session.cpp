@@ -5,13 +5,14 @@
 namespace {
 
 int64_t idleLimitMicros = kDoorIdleLimitMicros;
+int64_t minuteMicros = kDoorMinuteMicros;
 
 }  // namespace
 
 DoorSession StartDoorSession(bool telnet, int minutesLeft, int64_t nowMicros) {
   DoorSession session;
   session.telnet = telnet;
-  session.clock.endMicros = nowMicros + static_cast<int64_t>(std::max(minutesLeft, 0)) * 60 * 1000000;
+  session.clock.endMicros = nowMicros + static_cast<int64_t>(std::max(minutesLeft, 0)) * minuteMicros;
   session.clock.idleLimitMicros = idleLimitMicros;
   session.clock.lastKeyMicros = nowMicros;
   return session;
@@ -59,3 +60,5 @@ std::string DoorEndLine(DoorEnd end, int row, bool saved) {
 }
 
 void SetDoorIdleLimitMicros(int64_t micros) { idleLimitMicros = micros; }
+
+void SetDoorMinuteMicros(int64_t micros) { minuteMicros = micros; }

@@ -12,6 +12,8 @@
 
 // A caller who types nothing for this long is ended as after a hangup.
 inline constexpr int64_t kDoorIdleLimitMicros = 10 * 60 * 1000000LL;
+// One of the minutes the board gives the caller.
+inline constexpr int64_t kDoorMinuteMicros = 60 * 1000000LL;
 
 struct DoorClock {
   int64_t endMicros = -1;  // when the board's minutes run out; -1 never
@@ -50,3 +52,6 @@ std::string DoorEndLine(DoorEnd end, int row, bool saved);
 
 // For tests only: a shorter idle limit for the sessions started from now on.
 void SetDoorIdleLimitMicros(int64_t micros);
+// For tests only: a shorter minute of the board's for the sessions started
+// from now on, so that a caller's time runs out in seconds.
+void SetDoorMinuteMicros(int64_t micros);
