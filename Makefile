@@ -1,5 +1,7 @@
 # make run   - install what is missing, build the program alone, start it in this terminal
 # make test  - install what the tests need, then every test (release build and sanitizer build)
+# make check - the set-up of make test, then the release build's unit tests and
+#              quick end-to-end tests only: the loop to run while working
 # make bench - the same set-up as make test, then the measurements
 # make load  - the same set-up as make test, then fifty sessions of the program at once
 # make install [PREFIX=/usr/local] [DESTDIR=]  - the set-up of make run, then the
@@ -28,7 +30,7 @@ DESTDIR  ?=
 RELEASE_CONFIGURE := cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 FIRST_PROGRAM_ONLY = $(if $(wildcard build/CMakeCache.txt),,-DKVR_TESTS=OFF)
 
-.PHONY: run test bench load serve screenshots setup setup-program browser-setup program build build-asan \
+.PHONY: run test check bench load serve screenshots setup setup-program browser-setup program build build-asan \
         clean install uninstall package
 
 # Installs the packages named in LIST that are missing (as root), or says
@@ -59,8 +61,10 @@ program: setup-program
 	$(RELEASE_CONFIGURE) $(FIRST_PROGRAM_ONLY) >/dev/null
 	cmake --build build -j $(JOBS) --target kvr-app
 
+# The tests' build; the measurements are configured by make bench and make
+# load themselves.
 build: setup
-	$(RELEASE_CONFIGURE) -DKVR_TESTS=ON -DKVR_BENCH=ON >/dev/null
+	$(RELEASE_CONFIGURE) -DKVR_TESTS=ON -DKVR_BENCH=OFF >/dev/null
 	cmake --build build -j $(JOBS)
 
 build-asan: setup
@@ -81,6 +85,11 @@ browser-setup: setup
 test: build build-asan browser-setup
 	cd build && ctest --output-on-failure -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+# Leaves out the tests labelled slow (more than five seconds each), browser
+# and package; make test runs them.
+check: build
+	cd build && ctest --output-on-failure -j $(JOBS) -LE 'slow|browser|package'
 
 bench: setup browser-setup
 	$(RELEASE_CONFIGURE) -DKVR_BENCH=ON >/dev/null

@@ -1,6 +1,7 @@
 # The built-in pictures: each drawing in src/screen/art/ becomes a generated
-# source with its stored table, compiled into kvr_core. A drawing that breaks
-# its picture's rules stops the build with the generator's message.
+# source with its stored table, compiled into kvr_screen, whose art_images
+# draws them. A drawing that breaks its picture's rules stops the build
+# with the generator's message.
 add_executable(kvr_art_table_generator
   ${CMAKE_SOURCE_DIR}/codegen/art_table_generator.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/cp437.cpp)
@@ -19,5 +20,5 @@ foreach(picture main header signoff)
     DEPENDS kvr_art_table_generator ${drawing}
     COMMENT "Generating the ${picture} picture table"
     VERBATIM)
-  target_sources(kvr_core PRIVATE ${table})
+  target_sources(kvr_screen PRIVATE ${table})
 endforeach()

@@ -42,4 +42,9 @@ add_custom_command(
   COMMENT "Building the page into the program"
   VERBATIM)
 
-target_sources(kvr_core PRIVATE ${KVR_GLYPH_TABLE} ${KVR_PAGE_ASSETS})
+target_sources(kvr_web PRIVATE ${KVR_GLYPH_TABLE} ${KVR_PAGE_ASSETS})
+
+# Beast and Asio (header-only; web_session.h shows Beast's request type to
+# its users) and zlib are the browser front's alone.
+find_package(Boost 1.74 REQUIRED)
+target_link_libraries(kvr_web PUBLIC Boost::headers PRIVATE ZLIB::ZLIB)

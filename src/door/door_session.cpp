@@ -5,6 +5,7 @@
 namespace {
 
 int64_t idleLimitMicros = kIdleLimitMicros;
+int64_t minuteMicros = kDoorMinuteMicros;
 
 }  // namespace
 
@@ -12,7 +13,7 @@ DoorSession StartDoorSession(bool telnet, int minutesLeft, int64_t nowMicros) {
   DoorSession session;
   session.telnet = telnet;
   session.clock =
-      StartSessionClock(nowMicros, static_cast<int64_t>(std::max(minutesLeft, 0)) * 60 * 1000000, idleLimitMicros);
+      StartSessionClock(nowMicros, static_cast<int64_t>(std::max(minutesLeft, 0)) * minuteMicros, idleLimitMicros);
   return session;
 }
 
@@ -55,3 +56,5 @@ std::string DoorEndLine(DoorEnd end, int row, bool saved) {
 }
 
 void SetDoorIdleLimitMicros(int64_t micros) { idleLimitMicros = micros; }
+
+void SetDoorMinuteMicros(int64_t micros) { minuteMicros = micros; }

@@ -12,6 +12,9 @@
 #include "platform/caller_link.h"
 #include "platform/session_clock.h"
 
+// One of the minutes the board gives the caller.
+inline constexpr int64_t kDoorMinuteMicros = 60 * 1000000LL;
+
 using DoorEnd = CallerEnd;
 
 struct DoorSession {
@@ -43,3 +46,6 @@ std::string DoorEndLine(DoorEnd end, int row, bool saved);
 
 // For tests only: a shorter idle limit for the sessions started from now on.
 void SetDoorIdleLimitMicros(int64_t micros);
+// For tests only: a shorter minute of the board's for the sessions started
+// from now on, so that a caller's time runs out in seconds.
+void SetDoorMinuteMicros(int64_t micros);

@@ -212,9 +212,10 @@ TEST(TelnetDoor, ACallerWithoutAnsiIsToldSoAndTheProgramEnds) {
 }
 
 // One minute left: the caller is in the middle of the form when it runs
-// out; the end is said on row 25 and nothing is written.
+// out; the end is said on row 25 and nothing is written. The test build of
+// the program has minutes of ten seconds.
 TEST(TelnetDoor, TheBoardsMinutesRunOut) {
-  TelnetNode node({.minutesLeft = 1});
+  TelnetNode node({.minutesLeft = 1}, KVR_SHORT_MINUTE_APP);
   TelnetPeer peer;
   ASSERT_TRUE(peer.Connect(node.door->Port())) << node.door->ErrorOutput();
   ASSERT_TRUE(peer.WaitForText("board application", kLongWaitMs)) << peer.Screen();
@@ -230,7 +231,7 @@ TEST(TelnetDoor, TheBoardsMinutesRunOut) {
   EXPECT_TRUE(peer.WaitFor([&] { return peer.Row(11).find("[TB]") != std::string::npos; })) << peer.Screen();
   EXPECT_EQ(peer.Row(25), Padded(kTimeWarning));
   const std::string endLine = "Your time on the board is up. The unfinished application was not saved.";
-  ASSERT_TRUE(peer.WaitForText(endLine, 90000)) << peer.Screen();
+  ASSERT_TRUE(peer.WaitForText(endLine, kLongWaitMs)) << peer.Screen();
   EXPECT_EQ(peer.Row(25), Padded(endLine));
   ExpectHungUp(*node.door);
   EXPECT_EQ(FileNames(node.workDirectory.path), std::vector<std::string>{});
