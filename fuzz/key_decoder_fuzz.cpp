@@ -7,7 +7,9 @@
 // raw mode). The low three bits of byte 1 count the plan bytes after it;
 // each cuts the next piece (low four bits: 1-16 bytes) after a gap (high
 // four bits: an index into kGaps), and the plan repeats. With no plan the
-// bytes come in one piece. The rest of the input is the terminal's bytes.
+// bytes come in one piece. The rest of the input is the terminal's bytes,
+// sent as many times over as bits 3-4 of byte 1 say (kRepeats), so that a
+// paste can grow past its cap.
 //
 // Beyond "no crash": every key is in the key table's form; a paste types
 // only characters; the terminal's answers are whole; whatever waits has a
@@ -28,6 +30,9 @@ constexpr int64_t kGaps[16] = {0,      1000,   20000,   49999,   50000,   50001,
                                999999, 1000000, 1000001, 1500000, 2000001, 5000000, 100,    50000000};
 constexpr int64_t kEscapeWaits[4] = {kEscapeTimeoutMicros, 200000, 500000, 1000000};
 constexpr size_t kTypedBeforeRawMode[4] = {0, 1, 4, 64};
+constexpr size_t kRepeats[4] = {1, 2, 16, 80};
+// Repeated bytes stop a little past the longest paste (64 KiB).
+constexpr size_t kLongestInput = 72 * 1024;
 // Input shorter than the shortest of the decoder's caps (a control
 // sequence's 256 bytes) decodes the same however it is cut.
 constexpr size_t kUncappedInput = 256;
@@ -121,7 +126,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t settings = data[0];
   const size_t planSize = std::min<size_t>(data[1] & 7, size - 2);
   const std::string_view plan = input.substr(2, planSize);
-  const std::string_view bytes = input.substr(2 + planSize);
+  std::string bytes;
+  for (size_t i = 0; i < kRepeats[(data[1] >> 3) & 3] && bytes.size() < kLongestInput; ++i) {
+    bytes.append(input.substr(2 + planSize));
+  }
 
   Run pieces = Start(settings);
   Run single = Start(settings);
@@ -134,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       length = std::min<size_t>(length, (cut & 15) + 1);
       now += kGaps[cut >> 4];
     }
-    const std::string_view piece = bytes.substr(at, length);
+    const std::string_view piece = std::string_view(bytes).substr(at, length);
     Read(pieces, piece, now);
     if (compare) {
       for (size_t i = 0; i < piece.size(); ++i) Read(single, piece.substr(i, 1), now);

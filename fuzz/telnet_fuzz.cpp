@@ -7,9 +7,10 @@
 //
 // Beyond "no crash": the data holds an 0xFF only where the client doubled
 // one; replies are whole negotiations that turn on only the options the
-// server takes; a window size is one the client can have; the same bytes cut
-// into pieces give the same data, replies and state; and data encoded for
-// the wire reads back as itself, every 0xFF doubled on the way.
+// server takes; no subnegotiation runs past its cap; a window size is one
+// the client can have; the same bytes cut into pieces give the same data,
+// replies and state; and data encoded for the wire reads back as itself,
+// every 0xFF doubled on the way.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -71,6 +72,9 @@ void CheckReceived(const Received& received, std::string_view bytes) {
             "a window size is one the client can report");
   }
   Require(state.subData.size() <= 8, "a subnegotiation keeps only its first bytes");
+  const bool inSubnegotiation = state.receive == TelnetReceive::kSub || state.receive == TelnetReceive::kSubCommand;
+  Require(!inSubnegotiation || state.subnegotiationBytes <= kTelnetMaxSubnegotiation,
+          "a subnegotiation past its cap is data again");
 }
 
 bool SameState(const TelnetState& a, const TelnetState& b) {
