@@ -12,6 +12,8 @@
 # make serve - the set-up of make run, then the program alone, serving web
 #              browsers on http://127.0.0.1:8080/
 # make screenshots - the set-up of make test, then PNGs of the main screens in doc/screens/
+# make fuzz [FUZZ_SECONDS=60] - clang's libFuzzer on each parser of outside input
+#              (keys, telnet, the page's KEYS, the drop file) for that long each
 
 # The program alone needs a compiler, CMake, Boost (Beast and Asio for the
 # browser front), zlib and the console font its glyph table is made from;
@@ -20,6 +22,9 @@ PROGRAM_PACKAGES := cmake g++ make libboost-dev zlib1g-dev console-data
 PACKAGES := $(PROGRAM_PACKAGES) pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
             dpkg-dev file groff-base man-db socat telnet openssh-client openssh-server lintian \
             libpng-dev chromium nodejs devscripts systemd logrotate
+FUZZ_PACKAGES := cmake make clang libclang-rt-14-dev
+FUZZ_TARGETS  := key_decoder telnet wire_keys door_file
+FUZZ_SECONDS  ?= 60
 JOBS     := $(shell nproc 2>/dev/null || echo 2)
 PREFIX   ?= /usr/local
 DESTDIR  ?=
@@ -31,7 +36,7 @@ RELEASE_CONFIGURE := cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 FIRST_PROGRAM_ONLY = $(if $(wildcard build/CMakeCache.txt),,-DKVR_TESTS=OFF)
 
 .PHONY: run test check bench load serve screenshots setup setup-program browser-setup program build build-asan \
-        clean install uninstall package
+        fuzz clean install uninstall package
 
 # Installs the packages named in LIST that are missing (as root), or says
 # how to.
@@ -127,5 +132,13 @@ package: setup-program
 	$(call install_missing,dpkg-dev file)
 	JOBS=$(JOBS) sh packaging/build_package.sh . build-package
 
+# The fuzz targets build apart, with clang, in build-fuzz; the inputs they
+# keep stay there for the next run.
+fuzz:
+	$(call install_missing,$(FUZZ_PACKAGES))
+	CC=clang CXX=clang++ cmake -S fuzz -B build-fuzz >/dev/null
+	cmake --build build-fuzz -j $(JOBS)
+	fuzz/run_fuzz.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz

@@ -166,9 +166,15 @@ void TelnetReceiveBytes(TelnetState& state, std::string_view bytes, std::string&
           state.receive = TelnetReceive::kData;
           SubnegotiationEnd(state);
         } else if (byte == kIac) {
-          state.receive = TelnetReceive::kSub;  // an 0xFF inside the option data
-          ++state.subnegotiationBytes;
-          SubnegotiationByte(state, kIac);
+          // An 0xFF inside the option data; past the cap it is data like
+          // any other byte.
+          if (++state.subnegotiationBytes > kTelnetMaxSubnegotiation) {
+            state.receive = TelnetReceive::kData;
+            Data(state, kIac, data);
+          } else {
+            state.receive = TelnetReceive::kSub;
+            SubnegotiationByte(state, kIac);
+          }
         } else {
           // A command before IAC SE: the subnegotiation was cut short.
           Command(state, byte, data);

@@ -243,15 +243,37 @@ INSTANTIATE_TEST_SUITE_P(
                       SendCase{"EscapesAndHighBytesUnchanged", false, "\x1b[1;1H\xdb\xb0", "\x1b[1;1H\xdb\xb0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Telnet, LongSubnegotiationWithoutEndTurnsBackIntoData) {
+// A subnegotiation without an end turns back into data once it runs past
+// its cap, whether the byte that crosses it is plain or a doubled 0xFF.
+struct LongSubnegotiationCase {
+  const char* name;
+  std::string after;  // what comes once the subnegotiation is full
+  std::string data;
+};
+
+void PrintTo(const LongSubnegotiationCase& c, std::ostream* os) { *os << c.name; }
+
+class TelnetLongSubnegotiation : public ::testing::TestWithParam<LongSubnegotiationCase> {};
+
+TEST_P(TelnetLongSubnegotiation, TurnsBackIntoDataPastItsCap) {
+  const LongSubnegotiationCase& c = GetParam();
   TelnetState state;
   std::string data, replies;
   TelnetReceiveBytes(state, B({kIac, kSb, 24}), data, replies);
   TelnetReceiveBytes(state, std::string(kTelnetMaxSubnegotiation - 1, 'z'), data, replies);
   EXPECT_EQ(data, "") << "still inside";
-  TelnetReceiveBytes(state, "ok", data, replies);
-  EXPECT_EQ(data, "ok");
+  TelnetReceiveBytes(state, c.after, data, replies);
+  EXPECT_EQ(data, c.data);
   EXPECT_EQ(state.receive, TelnetReceive::kData);
+  EXPECT_EQ(replies, "");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TelnetLongSubnegotiation,
+    ::testing::Values(LongSubnegotiationCase{"PlainBytes", "ok", "ok"},
+                      LongSubnegotiationCase{"DoubledFF", B({kIac, kIac, 'k'}), B({0xFF, 'k'})},
+                      LongSubnegotiationCase{"DoubledFFsOnly", B({kIac, kIac, kIac, kIac}), B({0xFF, 0xFF})},
+                      LongSubnegotiationCase{"DoubledFFThenEnd", B({kIac, kIac, kIac, kSe, 'k'}), B({0xFF, 'k'})}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

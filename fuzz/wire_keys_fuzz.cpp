@@ -1,0 +1,42 @@
+// The page's KEYS message as the server reads it.
+//
+// Beyond "no crash": a message is taken exactly when it is a KEYS message of
+// 2 to 1,024 bytes whose keys are whole; every key taken is in the key
+// table's form; and the keys taken make the same message again.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz_check.h"
+#include "web/wire.h"
+
+namespace {
+
+bool InKeyTableForm(const std::string& key) {
+  if (key.size() == 1) return key[0] != '\0';
+  return key.size() == 2 && key[0] == '\0';
+}
+
+// A zero as the last byte is a key without its scan code.
+bool KeysWhole(std::string_view keys) {
+  size_t at = 0;
+  while (at < keys.size()) at += keys[at] == '\0' ? 2 : 1;
+  return at == keys.size();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view message(reinterpret_cast<const char*>(data), size);
+  const auto keys = wire::DecodeKeys(message);
+  const bool wellFormed = size >= 2 && size <= wire::kMaxKeysMessage &&
+                          static_cast<uint8_t>(message[0]) == wire::kKeys && KeysWhole(message.substr(1));
+  Require(keys.has_value() == wellFormed, "a KEYS message is taken exactly when it is well formed", message);
+  if (!keys) return 0;
+  Require(size <= wire::kMaxKeysMessage, "no message past the size cap is taken");
+  Require(!keys->empty(), "a message taken holds a key");
+  for (const std::string& key : *keys) Require(InKeyTableForm(key), "a key is in the key table's form", key);
+  Require(wire::EncodeKeys(*keys) == message, "the keys make the same message again", message);
+  return 0;
+}
