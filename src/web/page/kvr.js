@@ -18,6 +18,7 @@
   const ANNOUNCE_AFTER_MS = 600;
   // So many changed rows make a new screen.
   const NEW_SCREEN_ROWS = 10;
+  const SAY_AGAIN_AFTER_MS = 3000;
   // The VGA refreshes 70 times a second; the cursor changes every 8
   // refreshes and blinking characters every 16.
   const REFRESH_HZ = 70, CURSOR_REFRESHES = 8, BLINK_REFRESHES = 16;
@@ -167,7 +168,13 @@
     }
   }
 
+  // The same words again within a few seconds are not repeated: a page
+  // slide hides and shows the cursor on its way.
+  let lastSaid = { text: '', at: -Infinity };
   function say(text) {
+    const now = performance.now();
+    if (text === lastSaid.text && now - lastSaid.at < SAY_AGAIN_AFTER_MS) return;
+    lastSaid = { text, at: now };
     live.textContent = '';
     setTimeout(() => { live.textContent = text; }, 50);
   }
@@ -208,9 +215,8 @@
     else if (cursorRow < 0 && changed.length <= 4) text = changed.map(highlightIn).find((item) => item) || lines(changed);
     else if (moved) text = words(cursorRow);
     else text = lines(changed.filter((row) => row !== cursorRow));
-    const repeated = text === live.textContent && cursorRow === spokenCursorRow;
     spokenCursorRow = cursorRow;
-    if (text && !repeated) say(text);
+    if (text) say(text);
   }
 
   // A FRAME is applied whole: colours, cursor and cells first, then one
