@@ -111,9 +111,10 @@ async function startServer({ args = [], keepInbox = false } = {}) {
   };
 }
 
-// Debian's Chromium with a fresh profile of its own. close() ends it and
-// removes the profile.
-async function launchBrowser() {
+// Debian's Chromium with a fresh profile of its own; options go to the
+// context (viewport, hasTouch, isMobile, deviceScaleFactor). close() ends it
+// and removes the profile.
+async function launchBrowser(options = {}) {
   const { chromium } = require('playwright-core');
   const profile = scratchDirectory('kvr-chromium-');
   const context = await chromium.launchPersistentContext(profile, {
@@ -122,6 +123,7 @@ async function launchBrowser() {
     args: CHROMIUM_FLAGS,
     viewport: { width: 960, height: 720 },
     acceptDownloads: true,
+    ...options,
   });
   const page = context.pages()[0] || (await context.newPage());
   return {

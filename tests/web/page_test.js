@@ -60,14 +60,15 @@ test('the main screen comes in as a fade of palette steps and ends exactly as th
     }
     assert.deepEqual(fade[fade.length - 1], DEFAULT_COLOURS, 'the fade ends on the exact colours');
 
-    // 4:3 as large as the window allows, nearest-neighbour, black around.
+    // 4:3 as large as the panel beside it leaves room for, scaled
+    // smoothly from a whole multiple of the picture, black around.
     const box = await browser.page.evaluate(() => {
-      const canvas = document.getElementById('screen');
+      const canvas = document.getElementById('picture');
       const rect = canvas.getBoundingClientRect();
       return { width: rect.width, height: rect.height, rendering: getComputedStyle(canvas).imageRendering,
         background: getComputedStyle(document.body).backgroundColor };
     });
-    assert.deepEqual(box, { width: 800, height: 600, rendering: 'pixelated', background: 'rgb(0, 0, 0)' });
+    assert.deepEqual(box, { width: 800, height: 600, rendering: 'auto', background: 'rgb(0, 0, 0)' });
     assert.deepEqual(browser.errors, []);
   } finally {
     await browser.close();

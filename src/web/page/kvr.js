@@ -7,6 +7,18 @@
   const COLUMNS = @SCREEN_COLUMNS@, ROWS = @SCREEN_ROWS@, CELL_W = 9, CELL_H = 16, WIDTH = 720, HEIGHT = 400;
   // What code page 437 shows for bytes 0x7F-0xFF, from the program's table.
   const CP437_HIGH = @CP437@;
+  // The screen's text as Unicode, by byte: the control bytes' glyphs, ASCII,
+  // then the program's table; 0x00 and 0xFF read as plain blanks.
+  const CP437_LOW = ' ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼';
+  const TEXT_OF = Array.from({ length: 256 }, (_, byte) =>
+    byte === 0 || byte === 0xFF ? ' ' : byte < 0x20 ? CP437_LOW[byte] : byte < 0x7F ? String.fromCharCode(byte)
+      : CP437_HIGH[byte - 0x7F]);
+  // How long the screen must rest before the reader is told what changed:
+  // fades and the typewriter send many small frames.
+  const ANNOUNCE_AFTER_MS = 600;
+  // So many changed rows make a new screen.
+  const NEW_SCREEN_ROWS = 10;
+  const SAY_AGAIN_AFTER_MS = 3000;
   // The VGA refreshes 70 times a second; the cursor changes every 8
   // refreshes and blinking characters every 16.
   const REFRESH_HZ = 70, CURSOR_REFRESHES = 8, BLINK_REFRESHES = 16;
@@ -24,7 +36,17 @@
   // What the page says for each END, by its number.
   const ENDINGS = @END_TEXTS@;
 
+  // The program's 720 x 400 picture is drawn on 'screen', which is never
+  // shown: 'picture' shows it scaled.
   const canvas = document.getElementById('screen');
+  const picture = document.getElementById('picture');
+  const frameBox = document.getElementById('frame');
+  const textLayer = document.getElementById('text');
+  const live = document.getElementById('live');
+  const keybar = document.getElementById('keybar');
+  const compose = document.getElementById('compose');
+  const copyButton = document.getElementById('copy');
+  const fullscreenButton = document.getElementById('fullscreen');
   const keyboard = document.getElementById('keyboard');
   const notice = document.getElementById('notice');
   const noticeText = document.getElementById('notice-text');
@@ -33,6 +55,8 @@
   const context = canvas.getContext('2d', { alpha: false });
   const image = context.createImageData(WIDTH, HEIGHT);
   const pixels = new Uint32Array(image.data.buffer);
+  const pictureContext = picture.getContext('2d', { alpha: false });
+  let factor = 1;                          // the whole-number scale of the picture's pixels
 
   let glyphs = null;                       // 256 x 16 rows, bit 7 leftmost
   const cells = new Uint8Array(COLUMNS * ROWS * 2);
@@ -42,6 +66,10 @@
   let charactersOn = true, cursorOn = true;
   let dirtyTop = ROWS, dirtyBottom = -1;
   let socket = null, ended = false, downloadUrl = null;
+  const rowElements = [];
+  const textDirty = new Uint8Array(ROWS);
+  const touched = new Uint8Array(ROWS);    // rows changed since the last announcement
+  let spokenCursorRow = -1, announceTimer = 0;
 
   // One pixel's 32 bits in the canvas's own byte order.
   const pixelBytes = new Uint8Array(4);
@@ -82,8 +110,113 @@
   function flush() {
     if (dirtyBottom < dirtyTop) return;
     context.putImageData(image, 0, 0, 0, dirtyTop * CELL_H, WIDTH, (dirtyBottom - dirtyTop + 1) * CELL_H);
+    present(dirtyTop, dirtyBottom);
     dirtyTop = ROWS;
     dirtyBottom = -1;
+  }
+
+  // Sharp scaling: the picture is first enlarged by the largest whole factor
+  // that fits, pixel for pixel, and the browser then scales that smoothly to
+  // the 4:3 box, so every VGA pixel is equally wide on the screen.
+  function present(top, bottom) {
+    const y = top * CELL_H, height = (bottom - top + 1) * CELL_H;
+    pictureContext.imageSmoothingEnabled = false;
+    pictureContext.drawImage(canvas, 0, y, WIDTH, height, 0, y * factor, WIDTH * factor, height * factor);
+  }
+
+  // The largest 4:3 box in the frame, in whole device pixels, centred.
+  function fitPicture() {
+    const ratio = window.devicePixelRatio || 1;
+    const boxWidth = frameBox.clientWidth, boxHeight = frameBox.clientHeight;
+    const across = Math.max(4, Math.floor(Math.min(boxWidth, boxHeight * 4 / 3) * ratio / 4) * 4);
+    const width = across / ratio, height = across * 3 / 4 / ratio;
+    Object.assign(picture.style, {
+      width: `${width}px`, height: `${height}px`,
+      left: `${(boxWidth - width) / 2}px`, top: `${(boxHeight - height) / 2}px`,
+    });
+    const newFactor = Math.max(1, Math.floor(Math.min(across / WIDTH, across * 3 / 4 / HEIGHT)));
+    if (newFactor !== factor || picture.width !== WIDTH * newFactor) {
+      factor = newFactor;
+      picture.width = WIDTH * factor;
+      picture.height = HEIGHT * factor;
+    }
+    present(0, ROWS - 1);
+  }
+
+  // Browser zoom and a move to another monitor change the device pixel
+  // ratio, sometimes without changing the box.
+  function watchPixelRatio() {
+    matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`).addEventListener('change', () => {
+      fitPicture();
+      watchPixelRatio();
+    }, { once: true });
+  }
+
+  // The text layer: one element a row, for screen readers and copying.
+  function rowText(row) {
+    let text = '';
+    for (let at = row * COLUMNS; at < (row + 1) * COLUMNS; ++at) text += TEXT_OF[cells[2 * at]];
+    return text.trimEnd();
+  }
+
+  function updateText() {
+    for (let row = 0; row < ROWS; ++row) {
+      if (!textDirty[row]) continue;
+      textDirty[row] = 0;
+      const text = rowText(row);
+      if (rowElements[row].textContent !== text) rowElements[row].textContent = text;
+    }
+  }
+
+  // The same words again within a few seconds are not repeated: a page
+  // slide hides and shows the cursor on its way.
+  let lastSaid = { text: '', at: -Infinity };
+  function say(text) {
+    const now = performance.now();
+    if (text === lastSaid.text && now - lastSaid.at < SAY_AGAIN_AFTER_MS) return;
+    lastSaid = { text, at: now };
+    live.textContent = '';
+    setTimeout(() => { live.textContent = text; }, 50);
+  }
+
+  // A row that reads as words, not as a picture drawn with blocks.
+  function isWords(text) {
+    const trimmed = text.trim();
+    const plain = trimmed.replace(/[^ -~]/g, '');
+    return /[A-Za-z].*[A-Za-z]/.test(trimmed) && plain.length >= trimmed.length * 0.9;
+  }
+
+  // The text of a run of cells on a coloured background in the row: a
+  // highlighted item.
+  function highlightIn(row) {
+    let text = '';
+    for (let at = row * COLUMNS; at < (row + 1) * COLUMNS; ++at) {
+      if ((cells[2 * at + 1] >> 4) & 7) text += TEXT_OF[cells[2 * at]];
+      else if (text.trim()) break;
+    }
+    return /[A-Za-z]/.test(text) ? text.trim() : '';
+  }
+
+  // What the reader hears once the screen rests, kept short: on a new
+  // screen the field to fill in, or else its lines of words; on a menu the
+  // item the highlight moved to; in a form the field the cursor moved to;
+  // otherwise the lines of words that changed, as the typewriter's.
+  function announce() {
+    const rows = rowElements.map((element) => element.textContent);
+    const changed = [];
+    touched.forEach((flag, row) => { if (flag) changed.push(row); });
+    touched.fill(0);
+    const cursorRow = cursor.visible ? cursor.row - 1 : -1;
+    const words = (row) => rows[row].replace(/[\u2500-\u25FF]+/g, ' ').replace(/ {2,}/g, ' ').trim();
+    const lines = (list) => list.filter((row) => isWords(rows[row])).map(words).join('\n');
+    const moved = cursorRow >= 0 && cursorRow !== spokenCursorRow && isWords(rows[cursorRow]);
+    let text = '';
+    if (changed.length >= NEW_SCREEN_ROWS) text = cursorRow >= 0 ? words(cursorRow) : lines(changed);
+    else if (cursorRow < 0 && changed.length <= 4) text = changed.map(highlightIn).find((item) => item) || lines(changed);
+    else if (moved) text = words(cursorRow);
+    else text = lines(changed.filter((row) => row !== cursorRow));
+    spokenCursorRow = cursorRow;
+    if (text) say(text);
   }
 
   // A FRAME is applied whole: colours, cursor and cells first, then one
@@ -122,7 +255,11 @@
     }
     const oldCursor = cursorIndex();
     if (newCursor) Object.assign(cursor, newCursor);
-    for (const [first, count, from] of changed) cells.set(message.subarray(from, from + 2 * count), 2 * first);
+    for (const [first, count, from] of changed) {
+      cells.set(message.subarray(from, from + 2 * count), 2 * first);
+      textDirty.fill(1, (first / COLUMNS) | 0, ((first + count - 1) / COLUMNS | 0) + 1);
+      touched.fill(1, (first / COLUMNS) | 0, ((first + count - 1) / COLUMNS | 0) + 1);
+    }
     if (all) {
       drawAll();
     } else {
@@ -135,6 +272,11 @@
       }
     }
     flush();
+    updateText();
+    if (changed.length > 0 || newCursor) {
+      clearTimeout(announceTimer);
+      announceTimer = setTimeout(announce, ANNOUNCE_AFTER_MS);
+    }
     window.dispatchEvent(new CustomEvent('kvr-frame', { detail: { colours: newColours && rgb.slice() } }));
   }
 
@@ -173,12 +315,20 @@
     download.click();
   }
 
+  // After the end the page lets go of the keyboard: Tab reaches the
+  // download and "Start again", and Enter presses only what has the focus.
   function showEnd(text) {
     if (ended) return;
     ended = true;
+    clearTimeout(announceTimer);
     noticeText.textContent = text;
     again.hidden = false;
     notice.hidden = false;
+    keybar.hidden = true;
+    compose.hidden = true;
+    keyboard.tabIndex = -1;
+    keyboard.blur();
+    say(download.hidden ? text : `${text} ${download.textContent}.`);
     if (socket) socket.close();
   }
 
@@ -201,7 +351,13 @@
     cursor.visible = false;
     drawAll();
     flush();
+    textDirty.fill(1);
+    updateText();
+    spokenCursorRow = -1;
+    touched.fill(0);
     ended = false;
+    keybar.hidden = false;
+    keyboard.tabIndex = 0;
     noticeText.textContent = '';
     again.hidden = true;
     download.hidden = true;
@@ -271,14 +427,7 @@
   }
 
   document.addEventListener('keydown', (event) => {
-    if (event.isComposing) return;
-    if (ended) {
-      if (event.key === 'Enter') {
-        event.preventDefault();
-        connect();
-      }
-      return;
-    }
+    if (event.isComposing || ended) return;
     const key = keyFor(event);
     if (!key) return;
     event.preventDefault();
@@ -289,37 +438,90 @@
   // arrives there is typed and the field emptied again.
   // A word being composed (an input method, a phone's predictions) is typed
   // once it is complete.
+  // While composing, the word shows beside the picture, where the keys are.
   const takeTyped = () => {
     const text = keyboard.value;
     keyboard.value = '';
+    compose.hidden = true;
     if (text) typeText(text);
+  };
+  const showComposing = (text) => {
+    compose.textContent = text ? `Typing: ${text}` : '';
+    compose.hidden = !text || ended;
   };
   keyboard.addEventListener('input', (event) => {
     if (!event.isComposing) takeTyped();
+    else showComposing(keyboard.value);
   });
+  keyboard.addEventListener('compositionupdate', (event) => showComposing(event.data));
   keyboard.addEventListener('compositionend', takeTyped);
   document.addEventListener('paste', (event) => {
     event.preventDefault();
     typeText(event.clipboardData ? event.clipboardData.getData('text/plain') : '');
   });
 
-  // The page keeps the keyboard: a tap or click anywhere gives it back to the
-  // hidden field, which on a phone brings up the on-screen keyboard.
+  // While the session runs the page keeps the keyboard: a tap or click
+  // anywhere but on a button gives it back to the hidden field, which on a
+  // phone brings up the on-screen keyboard; the buttons leave it where it is.
   const takeFocus = () => keyboard.focus({ preventScroll: true });
-  const onPage = (event) => event.target !== download && event.target !== again;
   document.addEventListener('mousedown', (event) => {
-    if (onPage(event)) event.preventDefault();  // the field keeps the focus
+    if (!ended) event.preventDefault();  // the field keeps the focus
   });
   document.addEventListener('click', (event) => {
-    if (onPage(event)) takeFocus();
+    if (!ended && !event.target.closest('button, a')) takeFocus();
   });
   keyboard.addEventListener('blur', () => {
-    if (!matchMedia('(pointer: coarse)').matches) setTimeout(takeFocus, 0);
+    if (!matchMedia('(pointer: coarse)').matches) setTimeout(() => { if (!ended) takeFocus(); }, 0);
   });
   again.addEventListener('click', () => {
     connect();
     takeFocus();
   });
+
+  // The key bar presses the keys the screens use, as the keyboard does.
+  keybar.addEventListener('click', (event) => {
+    const button = event.target.closest('button[data-key]');
+    const key = button && keyFor({ key: button.dataset.key });
+    if (key) sendKeys(key);
+  });
+
+  copyButton.addEventListener('click', () => {
+    const text = rowElements.map((element) => element.textContent).join('\n');
+    const copied = () => say('Screen text copied.');
+    const byCommand = () => {
+      const range = document.createRange();
+      range.selectNodeContents(textLayer);
+      const selection = getSelection();
+      selection.removeAllRanges();
+      selection.addRange(range);
+      if (document.execCommand('copy')) copied();
+      selection.removeAllRanges();
+    };
+    if (navigator.clipboard && window.isSecureContext) navigator.clipboard.writeText(text).then(copied, byCommand);
+    else byCommand();
+  });
+
+  if (document.fullscreenEnabled) {
+    fullscreenButton.hidden = false;
+    fullscreenButton.addEventListener('click', () => {
+      if (document.fullscreenElement) document.exitFullscreen();
+      else document.documentElement.requestFullscreen().catch(() => {});
+    });
+    document.addEventListener('fullscreenchange', () => {
+      fullscreenButton.textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
+    });
+  }
+
+  // Leaving a running session asks first; an ended one goes quietly.
+  window.addEventListener('beforeunload', (event) => {
+    if (ended || !socket) return;
+    event.preventDefault();
+    event.returnValue = '';
+  });
+
+  for (let row = 0; row < ROWS; ++row) rowElements.push(textLayer.appendChild(document.createElement('div')));
+  new ResizeObserver(fitPicture).observe(frameBox);
+  watchPixelRatio();
 
   fetch('vga8x16.bin')
     .then((response) => {
