@@ -91,7 +91,7 @@ int Serve(const ProgramOptions& options) {
 
 }  // namespace
 
-int RunProgram(int argc, char* argv[]) {
+int RunProgram(int argc, char* argv[], const DoorLimits& doorLimits) {
   ProgramOptions options;
   if (const auto status = TakeProgramOptions(argc, argv, options)) return *status;
   if (!options.serve.empty()) return Serve(options);
@@ -109,7 +109,7 @@ int RunProgram(int argc, char* argv[]) {
   // A door's caller is reached through the door's link; a terminal at hand
   // through the plain one.
   std::unique_ptr<CallerLink> caller =
-      door.door ? NewDoorLink(door.caller, MonotonicMicros()) : std::make_unique<CallerLink>();
+      door.door ? NewDoorLink(door.caller, MonotonicMicros(), doorLimits) : std::make_unique<CallerLink>();
   if (const auto status = StartTerminalPlatform(plan, std::move(caller), LogEndOf(session))) {
     LogSessionEnd(session, *status == 0 ? SessionEnd::kAborted : SessionEnd::kFailed);
     return *status;

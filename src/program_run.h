@@ -2,6 +2,9 @@
 // the output directory, the terminal, the main loop.
 #pragma once
 
+#include "door/door_session.h"
+
 // Returns the exit status where the program ends before the main loop;
-// the main loop itself never returns.
-int RunProgram(int argc, char* argv[]);
+// the main loop itself never returns. The door's limits are the real ones
+// but in the test tools.
+int RunProgram(int argc, char* argv[], const DoorLimits& doorLimits = {});

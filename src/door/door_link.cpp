@@ -12,8 +12,8 @@ constexpr std::string_view kAnsiNeeded = "KVR-APP needs an ANSI terminal: turn A
 
 class DoorLink : public CallerLink {
  public:
-  DoorLink(const DoorCaller& caller, int64_t nowMicros)
-      : session_(StartDoorSession(caller.telnet, caller.minutesLeft, nowMicros)), ansi_(caller.ansi) {}
+  DoorLink(const DoorCaller& caller, int64_t nowMicros, const DoorLimits& limits)
+      : session_(StartDoorSession(caller.telnet, caller.minutesLeft, nowMicros, limits)), ansi_(caller.ansi) {}
 
   // The caller's terminal is asked its size: the cursor's place after a
   // move to the far corner. The size notice tells them Esc takes them back.
@@ -84,6 +84,6 @@ class DoorLink : public CallerLink {
 
 }  // namespace
 
-std::unique_ptr<CallerLink> NewDoorLink(const DoorCaller& caller, int64_t nowMicros) {
-  return std::make_unique<DoorLink>(caller, nowMicros);
+std::unique_ptr<CallerLink> NewDoorLink(const DoorCaller& caller, int64_t nowMicros, const DoorLimits& limits) {
+  return std::make_unique<DoorLink>(caller, nowMicros, limits);
 }

@@ -7,7 +7,8 @@
 #include <memory>
 
 #include "door/door_caller.h"
+#include "door/door_session.h"
 #include "platform/caller_link.h"
 
 // The caller's link, its clock started at nowMicros.
-std::unique_ptr<CallerLink> NewDoorLink(const DoorCaller& caller, int64_t nowMicros);
+std::unique_ptr<CallerLink> NewDoorLink(const DoorCaller& caller, int64_t nowMicros, const DoorLimits& limits = {});

@@ -2,18 +2,12 @@
 
 #include <algorithm>
 
-namespace {
-
-int64_t idleLimitMicros = kIdleLimitMicros;
-int64_t minuteMicros = kDoorMinuteMicros;
-
-}  // namespace
-
-DoorSession StartDoorSession(bool telnet, int minutesLeft, int64_t nowMicros) {
+DoorSession StartDoorSession(bool telnet, int minutesLeft, int64_t nowMicros, const DoorLimits& limits) {
   DoorSession session;
   session.telnet = telnet;
-  session.clock =
-      StartSessionClock(nowMicros, static_cast<int64_t>(std::max(minutesLeft, 0)) * minuteMicros, idleLimitMicros);
+  session.clock = StartSessionClock(nowMicros, static_cast<int64_t>(std::max(minutesLeft, 0)) * limits.minuteMicros,
+                                    limits.idleLimitMicros);
+  session.idleWarningMicros = limits.idleWarningMicros;
   return session;
 }
 
@@ -54,7 +48,3 @@ std::string DoorEndLine(DoorEnd end, int row, bool saved) {
   line += "\x1b[0m";
   return line;
 }
-
-void SetDoorIdleLimitMicros(int64_t micros) { idleLimitMicros = micros; }
-
-void SetDoorMinuteMicros(int64_t micros) { minuteMicros = micros; }

@@ -12,19 +12,26 @@
 #include "platform/caller_link.h"
 #include "platform/session_clock.h"
 
-// One of the minutes the board gives the caller.
-inline constexpr int64_t kDoorMinuteMicros = 60 * 1000000LL;
-
 using DoorEnd = CallerEnd;
+
+// How long the door's times last: the board's minute, the idle limit and
+// how long before it the caller is warned. The test tools shorten them, so
+// that no test waits real minutes; the program itself never changes them.
+struct DoorLimits {
+  int64_t minuteMicros = 60 * 1000000LL;
+  int64_t idleLimitMicros = kIdleLimitMicros;
+  int64_t idleWarningMicros = 60 * 1000000LL;
+};
 
 struct DoorSession {
   bool telnet = false;  // the connection speaks telnet (comm type 2)
   TelnetState telnetState;
   SessionClock clock;  // the board's minutes and the idle limit
+  int64_t idleWarningMicros = DoorLimits{}.idleWarningMicros;
 };
 
 // The session of a caller with minutesLeft minutes from nowMicros on.
-DoorSession StartDoorSession(bool telnet, int minutesLeft, int64_t nowMicros);
+DoorSession StartDoorSession(bool telnet, int minutesLeft, int64_t nowMicros, const DoorLimits& limits = {});
 
 // The telnet opening (empty where the connection is not telnet).
 std::string DoorOpening(DoorSession& session);
@@ -43,9 +50,3 @@ DoorEnd DoorEnded(const DoorSession& session, int64_t nowMicros);
 // application was saved before, drawn on the given row in the plain ANSI
 // every caller's terminal reads.
 std::string DoorEndLine(DoorEnd end, int row, bool saved);
-
-// For tests only: a shorter idle limit for the sessions started from now on.
-void SetDoorIdleLimitMicros(int64_t micros);
-// For tests only: a shorter minute of the board's for the sessions started
-// from now on, so that a caller's time runs out in seconds.
-void SetDoorMinuteMicros(int64_t micros);

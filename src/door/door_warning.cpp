@@ -4,13 +4,11 @@
 
 namespace {
 
-int64_t idleWarningMicros = kDoorIdleWarningMicros;
-
 // Bright white on black, as the end line.
 constexpr uint8_t kWarningAttribute = 0x0F;
 
 int64_t IdleWarningAt(const DoorSession& session) {
-  return session.clock.lastKeyMicros + session.clock.idleLimitMicros - idleWarningMicros;
+  return session.clock.lastKeyMicros + session.clock.idleLimitMicros - session.idleWarningMicros;
 }
 
 // The board's minutes may be unlimited (endMicros -1): no time warning.
@@ -58,7 +56,3 @@ void OverlayDoorWarning(Frame& frame, DoorWarning warning, int row) {
     cells[2 * column + 1] = kWarningAttribute;
   }
 }
-
-void SetDoorIdleWarningMicros(int64_t micros) { idleWarningMicros = micros; }
-
-int64_t DoorIdleWarningMicros() { return idleWarningMicros; }

@@ -10,9 +10,9 @@
 #include "door/door_session.h"
 #include "platform/platform.h"
 
-// How long before the end each warning shows.
+// How long before the board's minutes run out the time warning shows (the
+// idle warning's lead is one of the door's limits).
 inline constexpr int64_t kDoorTimeWarningMicros = 2 * 60 * 1000000LL;
-inline constexpr int64_t kDoorIdleWarningMicros = 60 * 1000000LL;
 
 enum class DoorWarning { kNone, kTime, kIdle };
 
@@ -27,8 +27,3 @@ std::string_view DoorWarningText(DoorWarning warning);
 // Lays the warning over the given row (1-25) of a frame: bright white on
 // black, the rest of the row blank. kNone leaves the frame as it is.
 void OverlayDoorWarning(Frame& frame, DoorWarning warning, int row);
-
-// For tests only: a shorter lead for the idle warning of sessions started
-// from now on.
-void SetDoorIdleWarningMicros(int64_t micros);
-int64_t DoorIdleWarningMicros();

@@ -60,7 +60,7 @@ TEST(DoorLink, TakesTheWindowSizeFromTheCallersReports) {
 // sooner; a key puts the idle ones off; the overlay is said changed once.
 TEST(DoorLink, WakesForTheNextWarningOrTheEnd) {
   const std::unique_ptr<CallerLink> link = NewDoorLink(Caller(false, 15), 0);
-  const int64_t idleWarning = 10 * kMinute - DoorIdleWarningMicros();
+  const int64_t idleWarning = 9 * kMinute;  // a minute before the idle end
   EXPECT_EQ(link->WakeAt(0), idleWarning);
   EXPECT_FALSE(link->OverlayChanged(0));
   EXPECT_TRUE(link->OverlayChanged(idleWarning));
