@@ -1,8 +1,10 @@
 // The stand-in for the PC hardware the program was made for: a clock, the
 // keyboard queue, the display and the way out of the process. Each front
-// implements it: the VT terminal (src/terminal/, which the door also runs
-// on), the browser session (src/web/) and the headless one for tests.
-// Everything above this boundary is pure logic; only the fronts do I/O.
+// implements it: the VT terminal (src/terminal/, which a door's caller
+// reaches through its link), the browser session (src/web/) and the
+// headless one for tests. Above this boundary the screens and the forms
+// are pure logic; the application's storage (src/output/) writes its files,
+// and the fronts do the rest of the I/O.
 #pragma once
 
 #include <array>
