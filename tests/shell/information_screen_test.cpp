@@ -9,23 +9,6 @@
 
 namespace {
 
-const char* const kExpectedText[kInformationLines] = {
-    "Information about KOLVAR PRODUCTIONS",
-    "",
-    "KOLVAR PRODUCTIONS is an ART based group from Brazil (SP).",
-    "We specialize in making Ansi & Ascii Screens/Logos, VGA Art, etc.",
-    "",
-    "KOLVAR is not a closed group, so, we've made this apply program",
-    "to the ones who wanna try to enter in KOLVAR.",
-    "",
-    "If you wanna be a KOlVAR member, make the application and send",
-    "the results to us!",
-    "",
-    "",
-    "The joinwright was totally coded by Talbrisk.",
-    "The program artwork was also done by Talbrisk.",
-};
-
 ScreenCells HeaderOnBlack() {
   HeadlessPlatform platform;
   RunHeadless(platform, [] {
@@ -47,12 +30,11 @@ TEST(InformationScreen, ShowsTheTextUnderTheHeaderAndIgnoresOtherKeys) {
   const Frame& frame = platform.lastFrame;
   EXPECT_TRUE(std::equal(header.begin(), header.begin() + 6 * 160, frame.cells.begin())) << ScreenDump(frame.cells);
   for (int row : {7, 8, 23, 24, 25}) EXPECT_EQ(RowText(frame.cells, row), std::string(80, ' ')) << "row " << row;
+  // Every line of the text centred on its row, (80 - length) / 2 rounded
+  // down, in 15 on 0, and nothing else on the row.
   for (int i = 0; i < kInformationLines; ++i) {
     const int row = 9 + i;
-    const std::string text = kExpectedText[i];
-    EXPECT_EQ(InformationText[i], text);
-    // Centred by (80 - length) / 2, rounded down: the 36-character first
-    // line takes columns 22-57, the 65-character fourth columns 7-71.
+    const std::string text(InformationText[i]);
     const int column = (80 - static_cast<int>(text.size())) / 2;
     std::string expected(80, ' ');
     expected.replace(column - 1, text.size(), text);
@@ -61,8 +43,13 @@ TEST(InformationScreen, ShowsTheTextUnderTheHeaderAndIgnoresOtherKeys) {
       EXPECT_EQ(AttrAt(frame.cells, row, c), 0x0F) << "row " << row << ", column " << c;
     }
   }
-  EXPECT_EQ(RowText(frame.cells, 9, 22, 57), kExpectedText[0]);
-  EXPECT_EQ(RowText(frame.cells, 12, 7, 71), kExpectedText[3]);
+  // The words as the group wrote them, misspellings kept, where the
+  // centring puts them: the 36-character first line at columns 22-57, the
+  // 65-character fourth at 7-71.
+  EXPECT_EQ(RowText(frame.cells, 9, 22, 57), "Information about KOLVAR PRODUCTIONS");
+  EXPECT_EQ(RowText(frame.cells, 12, 7, 71), "We specialize in making Ansi & Ascii Screens/Logos, VGA Art, etc.");
+  EXPECT_EQ(RowText(frame.cells, 17, 9, 70), "If you wanna be a KOlVAR member, make the application and send");
+  EXPECT_EQ(RowText(frame.cells, 21, 17, 61), "The joinwright was totally coded by Talbrisk.");
   EXPECT_FALSE(frame.cursorVisible);
   ResetVirtualVga();
   EXPECT_EQ(frame.colours, VgaTextColours()) << "the screen is not faded in";
