@@ -12,6 +12,7 @@
 //   @WIRE_...@    the wire's message types, flags and limits (web/wire.h)
 //   @KEY_...@, @SCAN_...@  the key table's bytes and scan codes (platform/keys.h)
 //   @END_TEXTS@   an array literal of the END texts (web/end_texts.h)
+//   @SESSION_PATH@ the WebSocket's path, relative (web/page_assets.h)
 // A marker of that form with no value is an error.
 #include <cstdio>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "platform/cp437.h"
 #include "platform/keys.h"
 #include "web/end_texts.h"
+#include "web/page_assets.h"
 #include "web/wire.h"
 
 namespace {
@@ -70,6 +72,7 @@ std::vector<std::pair<std::string, std::string>> Markers() {
   const auto number = [](auto value) { return std::to_string(value); };
   return {
       {"@CP437@", JavaScriptCp437High()},
+      {"@SESSION_PATH@", JavaScriptString(std::string(kSessionPath.substr(1)))},
       {"@SCREEN_COLUMNS@", number(kScreenColumns)},
       {"@SCREEN_ROWS@", number(kScreenRows)},
       {"@WIRE_FRAME@", number(wire::kFrame)},

@@ -206,6 +206,7 @@ std::string UsageText() {
 }
 
 std::string HelpText() {
+  static_assert(kSessionLimitMinutes == 60, "the help says an hour at most");
   // An option wider than the column has its help on the next line.
   constexpr size_t kColumn = 16;
   size_t width = 0;

@@ -19,6 +19,7 @@ inline std::string EndText(EndHow how) {
     case EndHow::kIdle:
       return "The session has ended: no key was pressed for " + std::to_string(kIdleLimitMinutes) + " minutes.";
     case EndHow::kTimeUp:
+      static_assert(kSessionLimitMinutes == 60, "the text says one hour");
       return "The session has ended: a session lasts one hour at most.";
     case EndHow::kServerStopping:
       return "The session has ended: the server is stopping.";

@@ -13,7 +13,7 @@
 
 struct WebSessionLimits {
   int64_t idleMicros = kIdleLimitMicros;  // no key for this long ends the session
-  int64_t sessionMicros = 60 * 60 * 1000000LL;
+  int64_t sessionMicros = kSessionLimitMicros;
 };
 
 // What the program gives every session: where the session's end is told

@@ -362,7 +362,7 @@
     again.hidden = true;
     download.hidden = true;
     notice.hidden = true;
-    const url = new URL('session', location.href);
+    const url = new URL(@SESSION_PATH@, location.href);
     url.protocol = location.protocol === 'https:' ? 'wss:' : 'ws:';
     const opened = new WebSocket(url);
     opened.binaryType = 'arraybuffer';
