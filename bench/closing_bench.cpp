@@ -21,7 +21,7 @@ void BoardFirstPageBytes(benchmark::State& state, const TerminalFeatures& featur
     // typing is what follows it.
     traffic = MeasureTraffic(platform, FreshTerminal(features), [] {
       PresentFrame();
-      ShowBoardClosing("ab");
+      ShowBoardClosing({"ab", GroupDetails{}, ""});
     });
   }
   const int64_t bytes = BytesBetween(traffic) - traffic.frames.front().bytes;

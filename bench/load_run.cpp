@@ -78,7 +78,7 @@ std::string ExpectedFile(const Applicant& applicant) {
   FormModel model = BuildBoardForm();
   model.answer[1][1] = Utf8ToCp437(applicant.handle);
   model.answer[1][2] = Utf8ToCp437(applicant.abbrev);
-  return ApplicationFileText(model, StemOf(applicant.abbrev), std::chrono::system_clock::now());
+  return ApplicationFileText(model, StemOf(applicant.abbrev), GroupDetails{}, std::chrono::system_clock::now());
 }
 
 bool Step(SessionResult& result, PtySession& session, bool done, const char* what) {

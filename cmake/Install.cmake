@@ -46,12 +46,15 @@ install(FILES ${CMAKE_SOURCE_DIR}/doc/screens/main-menu.png DESTINATION ${KVR_DO
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/sshd-kvr-app.conf DESTINATION ${KVR_DOC_DIR}/examples)
 
 # The service only the Debian package installs, where the system has it:
-# the browser front's systemd unit and the rotation of its session log. A
-# component of its own that `cmake --install` leaves out and CPack adds.
+# the browser front's systemd unit, its settings and the rotation of its
+# session log. A component of its own that `cmake --install` leaves out and
+# CPack adds.
 set(KVR_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
 install(FILES ${KVR_PACKAGING_DIR}/kvr-app-web.service DESTINATION /lib/systemd/system
         COMPONENT kvr_package_only EXCLUDE_FROM_ALL)
 install(FILES ${KVR_PACKAGING_DIR}/logrotate DESTINATION /etc/logrotate.d RENAME kvr-app
+        COMPONENT kvr_package_only EXCLUDE_FROM_ALL)
+install(FILES ${KVR_PACKAGING_DIR}/kvr-app.toml DESTINATION /etc/kvr-app
         COMPONENT kvr_package_only EXCLUDE_FROM_ALL)
 # Installing and packaging need the program only, not the tests and
 # measurements the build may also hold.
@@ -94,7 +97,8 @@ folder of its own, so that none replaces another.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS adduser)
 # The account (postinst, and postrm on purge), the server stopped before
-# removal (prerm), the logrotate file kept as the administrator changed it.
+# removal (prerm), the settings and the logrotate file kept as the
+# administrator changed them.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${KVR_PACKAGING_DIR}/postinst ${KVR_PACKAGING_DIR}/prerm
     ${KVR_PACKAGING_DIR}/postrm ${KVR_PACKAGING_DIR}/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -7,6 +7,7 @@
 
 #include "build_revision.h"
 #include "platform/session_limits.h"
+#include "program_config.h"
 #include "screen/failure_table.h"
 #include "web/serve_address.h"
 
@@ -93,6 +94,11 @@ constexpr OptionRow kOptionRows[] = {
        options.maxSessions = number;
        return std::string();
      }},
+    {"--config", "FILE", "read the group's details and settings from FILE",
+     [](ProgramOptions& options, std::string_view value) {
+       options.configFile = value;
+       return std::string();
+     }},
     {"--help", "", "show this help and exit",
      [](ProgramOptions& options, std::string_view) {
        options.showHelp = true;
@@ -145,27 +151,29 @@ bool UsesInbox(const ProgramOptions& options) {
   return !options.inboxDirectory.empty() || !options.terminal.doorFile.empty() || !options.serve.empty();
 }
 
-ParsedOptions ParseProgramOptions(std::span<const std::string_view> arguments) {
-  ParsedOptions parsed;
+namespace {
+
+// The command line onto parsed.options, each option applied as it comes.
+void ParseArguments(std::span<const std::string_view> arguments, ParsedOptions& parsed) {
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
     if (!argument.starts_with("--") || argument == "--") {
       parsed.error = (argument.starts_with("-") && argument != "-" ? "unknown option " : "unexpected argument ") +
                      Quoted(argument);
-      return parsed;
+      return;
     }
     const size_t equals = argument.find('=');
     const std::string_view name = argument.substr(0, equals);
     const OptionRow* row = FindOption(name);
     if (row == nullptr) {
       parsed.error = "unknown option " + Quoted(name);
-      return parsed;
+      return;
     }
     std::string_view value;
     if (row->valueName.empty()) {
       if (equals != std::string_view::npos) {
         parsed.error = "option " + Quoted(name) + " takes no value";
-        return parsed;
+        return;
       }
     } else if (equals != std::string_view::npos) {
       value = argument.substr(equals + 1);
@@ -174,13 +182,34 @@ ParsedOptions ParseProgramOptions(std::span<const std::string_view> arguments) {
     }
     if (!row->valueName.empty() && value.empty()) {
       parsed.error = "option " + Quoted(name) + " needs a value: " + OptionWithValue(*row);
-      return parsed;
+      return;
     }
     parsed.error = row->apply(parsed.options, value);
-    if (!parsed.error.empty()) return parsed;
+    if (!parsed.error.empty()) return;
   }
-  parsed.error = CombinationError(parsed.options);
+  return;
+}
+
+}  // namespace
+
+ParsedOptions ParseProgramOptions(std::span<const std::string_view> arguments, const ProgramOptions& base) {
+  ParsedOptions parsed;
+  parsed.options = base;
+  ParseArguments(arguments, parsed);
+  if (parsed.error.empty()) parsed.error = CombinationError(parsed.options);
   return parsed;
+}
+
+ParsedOptions ParseProgramOptions(std::span<const std::string_view> arguments) {
+  ParsedOptions parsed;
+  ParseArguments(arguments, parsed);
+  if (parsed.error.empty()) parsed.error = CombinationError(parsed.options);
+  return parsed;
+}
+
+std::string ApplyOption(ProgramOptions& options, std::string_view name, std::string_view value) {
+  const OptionRow* row = FindOption(name);
+  return row != nullptr ? row->apply(options, value) : "unknown option " + Quoted(name);
 }
 
 std::string UsageText() {
@@ -268,7 +297,14 @@ std::string HelpText() {
       "  0600 (0750 and 0640, owned by the group, with --inbox-group) whatever the\n"
       "  umask; a local run's file follows the umask. Each session writes one line\n"
       "  to standard error or the --log file: the time, the board user's handle and\n"
-      "  node, how it ended and the folder written; never the form's answers.\n"
+      "  node or the ssh client's address, how it ended, the folder written and its\n"
+      "  name as the reference the applicant was shown; never the form's answers.\n"
+      "\n"
+      "Configuration (--config FILE):\n"
+      "  A TOML file with the group's addresses (submission, first_contact,\n"
+      "  second_contact), public_url, and inbox, inbox_group, log, serve,\n"
+      "  max_sessions, output_dir, charset or colors as the options; an option on\n"
+      "  the command line wins. Without it the program reads no file.\n"
       "\n"
       "Exit status:\n"
       "  0   done, or a door's caller was told that an ANSI terminal is needed\n"
@@ -292,7 +328,21 @@ std::string VersionText() {
 
 std::optional<int> TakeProgramOptions(int argc, const char* const argv[], ProgramOptions& options) {
   const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
-  const ParsedOptions parsed = ParseProgramOptions(arguments);
+  ParsedOptions parsed;
+  ParseArguments(arguments, parsed);
+  if (parsed.error.empty() && !parsed.options.configFile.empty() && !parsed.options.showHelp &&
+      !parsed.options.showVersion) {
+    // The file first, then the command line again over it.
+    ProgramOptions fromFile;
+    const std::string fault = ReadProgramConfig(parsed.options.configFile, fromFile);
+    if (!fault.empty()) {
+      std::fprintf(stderr, "kvr-app: %s\n", fault.c_str());
+      return 2;
+    }
+    parsed = ParsedOptions{fromFile, std::string()};
+    ParseArguments(arguments, parsed);
+  }
+  if (parsed.error.empty()) parsed.error = CombinationError(parsed.options);
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "kvr-app: %s\n%s\n", parsed.error.c_str(), UsageText().c_str());
     return 2;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "output/group_details.h"
 #include "terminal/terminal_setting.h"
 
 struct ProgramOptions {
@@ -19,6 +20,8 @@ struct ProgramOptions {
   TerminalRequest terminal;     // --door, --charset, --colors
   std::string serve;            // --serve [ADDRESS:]PORT; empty: run in the terminal
   int maxSessions = 32;         // --max-sessions
+  std::string configFile;       // --config FILE; empty: none
+  GroupDetails group;           // from the configuration file; else the built-in details
 };
 
 struct ParsedOptions {
@@ -31,9 +34,15 @@ struct ParsedOptions {
 // session leaves one line in the log.
 bool UsesInbox(const ProgramOptions& options);
 
-// Reads the arguments that follow the program name. Options are long
+// Reads the arguments that follow the program name over base (the
+// configuration file's settings, else the defaults). Options are long
 // options only; a value follows as the next argument or after "=".
 ParsedOptions ParseProgramOptions(std::span<const std::string_view> arguments);
+ParsedOptions ParseProgramOptions(std::span<const std::string_view> arguments, const ProgramOptions& base);
+
+// Sets the option named ("--inbox") to value as the command line would;
+// returns what is wrong with the value, or an empty text.
+std::string ApplyOption(ProgramOptions& options, std::string_view name, std::string_view value);
 
 // The usage, without a line end after its last line: the options that
 // take a value (wrapped within 79 columns), then the ones that only answer.
@@ -41,7 +50,7 @@ std::string UsageText();
 std::string HelpText();
 std::string VersionText();
 
-// Reads argv and answers --help and --version on standard output and a
-// mistake on standard error. Returns the exit status when the program ends
+// Reads argv over the --config file where one is named, and answers --help
+// and --version on standard output and a mistake on standard error. Returns the exit status when the program ends
 // here, nullopt when it goes on with options.
 std::optional<int> TakeProgramOptions(int argc, const char* const argv[], ProgramOptions& options);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,12 +46,23 @@ bool MakeInboxAndLog(const ProgramOptions& options, Session& session) {
   return true;
 }
 
+// The address an ssh client came from: SSH_CONNECTION's first field
+// ("client port server port"); empty outside ssh.
+std::string SshClientAddress() {
+  const char* connection = std::getenv("SSH_CONNECTION");
+  if (connection == nullptr) return std::string();
+  const std::string text = connection;
+  return text.substr(0, text.find(' '));
+}
+
 bool SetUpInboxAndLog(const ProgramOptions& options, const DoorPlan& plan, Session& session) {
   if (!UsesInbox(options)) return true;
   if (!MakeInboxAndLog(options, session)) return false;
   if (plan.door) {
     session.log.handle = plan.caller.handle;
     session.log.node = std::to_string(plan.caller.node);
+  } else {
+    session.log.sshFrom = SshClientAddress();
   }
   return true;
 }
@@ -75,6 +87,7 @@ int Serve(const ProgramOptions& options) {
   ParseServeAddress(options.serve, setting.address);  // checked with the options
   setting.maxSessions = options.maxSessions;
   Session session;
+  session.group = options.group;
   if (!MakeInboxAndLog(options, session)) return 2;
   setting.keptFd = session.log.fd;
   setting.program = {LogEndOf(session), [&session] { RunMainLoop(session); }};
@@ -103,6 +116,7 @@ int RunProgram(int argc, char* argv[], const DoorLimits& doorLimits) {
   TerminalPlan plan;
   if (const auto status = PlanTerminal(options.terminal, door.caller.input, door.caller.output, plan)) return *status;
   Session session;
+  session.group = options.group;
   if (!SetUpInboxAndLog(options, door, session)) return 2;
   const std::string& directory = options.inboxDirectory.empty() ? options.outputDirectory : options.inboxDirectory;
   if (!EnterOutputDirectory(directory)) return 2;

@@ -14,11 +14,6 @@
 #include "output/file_failure.h"
 #include "platform/cp437.h"
 
-// Addresses under a reserved example domain: no real mailbox is implied.
-const char* const SubmissionAddress = "apply@kolvar.example";
-const char* const FirstContactAddress = "talbrisk@kolvar.example";
-const char* const SecondContactAddress = "staff@kolvar.example";
-
 namespace {
 
 // A step of the write: nothing when it went well, else the failure.
@@ -111,8 +106,8 @@ std::string FileStem(const FormModel& model) {
   return stem;
 }
 
-WriteOutcome WriteApplicationFile(const FormModel& model, const std::optional<InboxSetting>& inbox,
-                                  const WriterCalls& calls) {
+WriteOutcome WriteApplicationFile(const FormModel& model, const GroupDetails& group,
+                                  const std::optional<InboxSetting>& inbox, const WriterCalls& calls) {
   const std::string stem = FileStem(model);
   for (char byte : stem) {
     if (IsBadStemByte(byte)) return WriteFailure{kBadFileName, std::source_location::current()};
@@ -122,7 +117,7 @@ WriteOutcome WriteApplicationFile(const FormModel& model, const std::optional<In
   StoredApplication stored;
   stored.fileName = Cp437ToUtf8(stem + "-kvr.app");
   const auto now = calls.clock();
-  stored.bytes = ApplicationFileText(model, stem, now);
+  stored.bytes = ApplicationFileText(model, stem, group, now);
   if (inbox) {
     std::variant<std::string, WriteFailure> path = WriteIntoInbox(*inbox, stored.fileName, stored.bytes, now, calls.write);
     if (WriteFailure* failed = std::get_if<WriteFailure>(&path)) return *failed;

@@ -102,18 +102,19 @@ void AddPageBlock(std::string& out, const FormModel& model, int page) {
   AddLine(out, "");
 }
 
-void AddTrailer(std::string& out, const std::string& stem, std::chrono::system_clock::time_point now) {
+void AddTrailer(std::string& out, const std::string& stem, const GroupDetails& group,
+                std::chrono::system_clock::time_point now) {
   AddBox(out, "Final Considerations!");
   AddLine(out, "  Now, you've got to:");
   AddLine(out, "  1. Create a .ZIP (or ARJ) file. This ZIP file should contain:");
   AddLine(out, "     1. This text file (" + stem + "-kvr.app)");
   for (std::string_view line : kSampleInstructions) AddFixedLine(out, line);
   AddLine(out, "");
-  AddLine(out, std::string(8, ' ') + SubmissionAddress + " (preferred)");
+  AddLine(out, std::string(8, ' ') + group.submissionAddress + " (preferred)");
   AddLine(out, "");
   AddLine(out, "        If you have some problem, send message to:");
-  AddLine(out, std::string(8, ' ') + FirstContactAddress + " or to");
-  AddLine(out, std::string(8, ' ') + SecondContactAddress);
+  AddLine(out, std::string(8, ' ') + group.firstContactAddress + " or to");
+  AddLine(out, std::string(8, ' ') + group.secondContactAddress);
   for (std::string_view line : kSignOff) AddLine(out, line);
   AddLine(out, " ");
   AddLine(out, DateTimeLine(now));
@@ -122,12 +123,12 @@ void AddTrailer(std::string& out, const std::string& stem, std::chrono::system_c
 
 }  // namespace
 
-std::string ApplicationFileText(const FormModel& model, const std::string& stem,
+std::string ApplicationFileText(const FormModel& model, const std::string& stem, const GroupDetails& group,
                                 std::chrono::system_clock::time_point now) {
   std::string out;
   for (std::string_view line : kHeader) AddFixedLine(out, line);
   for (int page = 1; page <= model.pageCount; ++page) AddPageBlock(out, model, page);
-  AddTrailer(out, stem, now);
+  AddTrailer(out, stem, group, now);
   return out;
 }
 

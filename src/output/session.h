@@ -1,16 +1,18 @@
-// One applicant's session as the program owns it: where the application
-// goes, where the session's log line goes, what was stored and how the
-// session ended.
+// One applicant's session as the program owns it: the group's details it
+// shows, where the application goes, where the session's log line goes,
+// what was stored and how the session ended.
 #pragma once
 
 #include <optional>
 
+#include "output/group_details.h"
 #include "output/inbox.h"
 #include "output/session_log.h"
 #include "platform/session_end.h"
 #include "platform/stored_application.h"
 
 struct Session {
+  GroupDetails group;                         // the addresses and the browser front's address
   std::optional<InboxSetting> inbox;          // a shared program's inbox; else a local run's single file
   SessionLogSetting log;                      // where the line goes, if anywhere
   std::optional<StoredApplication> stored;    // the application, once it is whole on disk

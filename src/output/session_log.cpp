@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "output/application_reference.h"
 #include "platform/quoted_text.h"
 
 namespace {
@@ -38,9 +39,12 @@ std::string SessionLogLine(const SessionLogSetting& setting, SessionEnd how, con
   std::string line = std::string(stamp) + " kvr-app[" + std::to_string(getpid()) + "]";
   if (!setting.node.empty()) line += " node=" + Quoted(setting.node);
   if (!setting.handle.empty()) line += " handle=" + Quoted(setting.handle);
+  if (!setting.sshFrom.empty()) line += " from=" + Quoted(setting.sshFrom);
   line += " end=";
   line += SessionEndWord(how);
   line += " file=" + (inboxPath.empty() ? std::string("-") : Quoted(inboxPath));
+  // The reference the applicant was shown, to find the session by.
+  if (!inboxPath.empty()) line += " ref=" + ApplicationReference(inboxPath);
   return line + "\n";
 }
 

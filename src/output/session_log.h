@@ -1,7 +1,8 @@
 // The session log: one line per applicant's session, so a sysop can tie a
 // file in the inbox to the board user who wrote it. Time, the board user's
-// handle and node where a DOOR32.SYS gave them, how the session ended and
-// the inbox path written; never any answer from the form.
+// handle and node where a DOOR32.SYS gave them, the address an ssh client
+// came from, how the session ended, the inbox path written and its
+// reference; never any answer from the form.
 #pragma once
 
 #include <ctime>
@@ -14,6 +15,7 @@ struct SessionLogSetting {
   std::string handle;
   std::string node;
   bool enabled = false;
+  std::string sshFrom;  // the ssh client's address (SSH_CONNECTION's first field)
 };
 
 // The words the line uses for an end: "completed", "aborted", "time-up",

@@ -2,7 +2,6 @@
 
 #include <initializer_list>
 
-#include "output/application_file.h"
 #include "platform/keys.h"
 #include "screen/art_images.h"
 #include "screen/palette_fader.h"
@@ -30,25 +29,47 @@ void TypeLines(std::initializer_list<ClosingLine> lines) {
   }
 }
 
+// A line with a configured address in it, cut where the row ends.
+std::string WithinRow(std::string text) {
+  constexpr size_t kWidth = kScreenColumns - 1;
+  if (text.size() > kWidth) text.resize(kWidth);
+  return text;
+}
+
 std::string FileLine(const std::string& stem) { return " 1. The text file generated (" + stem + "-kvr.app)"; }
+
+// Where the application went into an inbox, the last lines of the second
+// page (rows 17-19, blank otherwise) say that it arrived, its reference and
+// where the samples go.
+void TypeArrival(const ClosingFacts& facts) {
+  const GroupDetails& group = facts.group;
+  if (facts.reference.empty()) {
+    TypeLines({{""}, {""}, {""}});
+    return;
+  }
+  TypewriterLine(" Your application arrived. Its reference is " + facts.reference + ".");
+  TypewriterLine(WithinRow(" Quote it when you e-mail your samples to " + group.submissionAddress +
+                           (group.publicUrl.empty() ? "." : ",")));
+  TypewriterLine(group.publicUrl.empty() ? "" : WithinRow(" or send them at " + group.publicUrl));
+}
 
 // The second page and the sign-off screen, the same for both applications
 // but for the kind of artwork the reminder asks for.
-[[noreturn]] void FinishClosing(const std::string& stem, const char* artwork) {
+[[noreturn]] void FinishClosing(const ClosingFacts& facts, const char* artwork) {
+  const std::string& stem = facts.stem;
+  const std::string& submission = facts.group.submissionAddress;
   ClearClosingArea();
   TypeLines({{""},
              {" After creating it, send the ZIP/ARJ file to KOLVAR PRODUCTIONS, attached"},
              {" (or uuencoded) in an e-mail message. This message should be sent to:"},
-             {"         ->  " + std::string(SubmissionAddress) + "  <-"},
+             {WithinRow("         ->  " + submission + "  <-")},
              {""},
              {" You'll be notified soon."},
              {""},
              {" - Talbrisk"},
-             {""},
-             {""},
-             {""},
-             {""},
-             {"Press enter..."}});
+             {""}});
+  TypeArrival(facts);
+  TypeLines({{"Press enter..."}});
   WaitForEnter();
 
   FadeOut();
@@ -58,7 +79,7 @@ std::string FileLine(const std::string& stem) { return " 1. The text file genera
   Locate(9, 1);
   TypewriterLine("Don't forget to pack the file " + stem + "-kvr.app and samples of your " + artwork +
                  " artwork and");
-  TypewriterLine("to send it to " + std::string(SubmissionAddress) + ".");
+  TypewriterLine(WithinRow("to send it to " + submission + "."));
   PrintText("", true);
   TypewriterLine("Read the APP file for more details.");
   PrintText("", true);
@@ -96,7 +117,8 @@ void WaitForEnter() {
   }
 }
 
-void ShowArtistClosing(const std::string& stem) {
+void ShowArtistClosing(const ClosingFacts& facts) {
+  const std::string& stem = facts.stem;
   ClearClosingArea();
   TypeLines({{" Finished! Thanks for filling in this this form!", kPause},
              {" Now, you have to create a ZIP or ARJ file and send it to KOLVAR PRODUCTIONS."},
@@ -114,10 +136,11 @@ void ShowArtistClosing(const std::string& stem) {
              {""},
              {"Press enter..."}});
   WaitForEnter();
-  FinishClosing(stem, "newest");
+  FinishClosing(facts, "newest");
 }
 
-void ShowBoardClosing(const std::string& stem) {
+void ShowBoardClosing(const ClosingFacts& facts) {
+  const std::string& stem = facts.stem;
   ClearClosingArea();
   TypeLines({{" Finished! Thanks for filling in this this form!", kPause},
              {" Now, you have to create a ZIP or ARJ file and send it to KOLVAR PRODUCTIONS.", kPause},
@@ -129,5 +152,5 @@ void ShowBoardClosing(const std::string& stem) {
              {""},
              {"Press enter..."}});
   WaitForEnter();
-  FinishClosing(stem, "board");
+  FinishClosing(facts, "board");
 }

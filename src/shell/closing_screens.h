@@ -5,8 +5,18 @@
 #include <string>
 #include <string_view>
 
+#include "output/group_details.h"
+
+// What the closing screens name: the file, the group's addresses, and the
+// application's reference where it went into an inbox (empty otherwise).
+struct ClosingFacts {
+  std::string stem;
+  GroupDetails group;
+  std::string reference;
+};
+
 void TypewriterLine(std::string_view text);
 void ClearClosingArea();
 void WaitForEnter();
-[[noreturn]] void ShowArtistClosing(const std::string& stem);
-[[noreturn]] void ShowBoardClosing(const std::string& stem);
+[[noreturn]] void ShowArtistClosing(const ClosingFacts& facts);
+[[noreturn]] void ShowBoardClosing(const ClosingFacts& facts);

@@ -7,6 +7,7 @@
 #include "form/form_navigation.h"
 #include "form/form_screen.h"
 #include "output/application_file.h"
+#include "output/application_reference.h"
 #include "screen/art_images.h"
 #include "screen/palette_fader.h"
 #include "screen/text_console.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-using ClosingScreens = void (*)(const std::string& stem);
+using ClosingScreens = void (*)(const ClosingFacts& facts);
 
 // After a form: the main screen again where the applicant left it with Esc;
 // else the file is stored, handed to the front and recorded, and the
@@ -28,11 +29,11 @@ void FinishForm(Session& session, const std::optional<FormModel>& model, Closing
     ShowMainScreen();
     return;
   }
-  WriteOutcome outcome = WriteApplicationFile(*model, session.inbox, calls);
+  WriteOutcome outcome = WriteApplicationFile(*model, session.group, session.inbox, calls);
   if (const WriteFailure* failure = std::get_if<WriteFailure>(&outcome)) FailProgram(failure->code, failure->where);
   session.stored = std::get<StoredApplication>(std::move(outcome));
   ActivePlatform().Deliver(*session.stored);
-  closing(FileStem(*model));
+  closing({FileStem(*model), session.group, ApplicationReference(session.stored->inboxPath)});
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ std::string ExpectedBoardFile(std::string_view handle, std::string_view abbrevia
   FormModel model = BuildBoardForm();
   model.answer[1][1] = Utf8ToCp437(handle);
   model.answer[1][2] = Utf8ToCp437(abbreviation);
-  return ApplicationFileText(model, FileStem(model), std::chrono::system_clock::now());
+  return ApplicationFileText(model, FileStem(model), GroupDetails{}, std::chrono::system_clock::now());
 }
 
 std::string WithDateLineOf(const std::string& text, const std::string& dated) {

@@ -3,6 +3,7 @@
 // writes its file into the directory --output-dir names.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 
 #include "e2e/board_application.h"
@@ -91,6 +92,56 @@ TEST(CommandLine, OutputDirectoryTakesTheApplicationFile) {
   EXPECT_EQ(FileNames(start.path), std::vector<std::string>{"out"});
   EXPECT_EQ(FileNames(start.path / "out"), std::vector<std::string>{"od-kvr.app"});
   EXPECT_NE(ReadFile(start.path / "out" / "od-kvr.app").find("\r\n  2-letter abbrev: OD\r\n"), std::string::npos);
+}
+
+// A configuration file that cannot be used ends the program at once: one
+// line naming the file, the line and the key, status 2, no usage.
+TEST(CommandLine, ABadConfigurationFileEndsWithOneLine) {
+  ScratchDirectory start;
+  ASSERT_FALSE(start.path.empty());
+  const std::string path = (start.path / "kvr-app.toml").string();
+  std::ofstream(path) << "# the group\nsubmission = \"apply@demo.example\"\nsubmision = \"x\"\n";
+  const std::string missing = (start.path / "missing.toml").string();
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--config", path}, path + ":3: key 'submision' is not known"},
+      {{"--config=" + missing, "--output-dir", "/tmp"}, missing + ": cannot be read: No such file or directory"},
+  };
+  for (const auto& [arguments, line] : cases) {
+    const PlainRun run = RunPlain(arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, "kvr-app: " + line + "\n");
+  }
+}
+
+// The file's addresses reach the closing screens and the application file;
+// --output-dir on the command line wins over the file's output_dir.
+TEST(CommandLine, TheConfigurationFileGivesTheAddressesAndTheCommandLineWins) {
+  ScratchDirectory start;
+  ASSERT_FALSE(start.path.empty());
+  std::filesystem::create_directory(start.path / "out");
+  std::ofstream(start.path / "kvr-app.toml") << "submission = \"join@demo.example\"\n"
+                                                "first_contact = \"boss@demo.example\"\n"
+                                                "output_dir = \"/proc/kvr-app-no-such-directory\"\n";
+  PtyOptions options;
+  options.workingDirectory = start.path.string();
+  options.arguments = {"--config", "kvr-app.toml", "--output-dir=out"};
+  PtySession session(options);
+  ASSERT_TRUE(TypeBoardApplication(session, "Tal", "OD")) << session.Screen();
+  ASSERT_TRUE(session.WaitForText("Press enter...", 20000)) << session.Screen();
+  session.Send(ptykeys::kEnter);
+  ASSERT_TRUE(session.WaitForText("->  join@demo.example  <-", 20000)) << session.Screen();
+  ASSERT_TRUE(session.WaitFor([&] { return session.Text(20, 1, 14) == "Press enter..."; }, 20000))
+      << session.Screen();
+  session.Send(ptykeys::kEnter);
+  ASSERT_TRUE(session.WaitForText("to send it to join@demo.example.", 20000)) << session.Screen();
+  const auto end = session.WaitExit(20000);
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->status, 0);
+  const std::string text = ReadFile(start.path / "out" / "od-kvr.app");
+  EXPECT_NE(text.find("\r\n        join@demo.example (preferred)\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\n        boss@demo.example or to\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\n        staff@kolvar.example\r\n"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -100,7 +100,8 @@ TEST(TelnetDoor, ACallerCompletesABoardApplicationThenDropsCarrierOnTheClosingSc
   // folder, and holds no answer from the form.
   const std::string log = node.door->ErrorOutput();
   EXPECT_TRUE(std::regex_search(log, std::regex("\\S+Z kvr-app\\[\\d+\\] node=\"1\" handle=\"Tess\" "
-                                                "end=carrier-lost file=\"" + folders[0] + "/tb-kvr.app\"\n")))
+                                                "end=carrier-lost file=\"" + folders[0] + "/tb-kvr.app\" ref=" +
+                                                folders[0] + "\n")))
       << log;
   EXPECT_EQ(log.find("Zed"), std::string::npos) << log;
   const std::string text = ReadFile(folder / "tb-kvr.app");

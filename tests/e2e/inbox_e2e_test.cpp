@@ -72,7 +72,7 @@ TEST(Inbox, TwoApplicantsWithOneAbbreviationBothArrivePrivately) {
   for (std::string line; std::getline(log, line); ++lines) {
     std::smatch match;
     EXPECT_TRUE(std::regex_match(line, match,
-                                 std::regex(R"re(\S+Z kvr-app\[\d+\] end=completed file="([^"]+)/od-kvr\.app")re")))
+                                 std::regex(R"re(\S+Z kvr-app\[\d+\] end=completed file="([^"/]+)/od-kvr\.app" ref=\1)re")))
         << line;
     if (!match.empty()) logged.insert(match[1].str());
     EXPECT_EQ(line.find("Zebra"), std::string::npos) << line;

@@ -56,8 +56,10 @@ mode_t Mode(const fs::path& path) {
   return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
-// Logs in, completes a board application and reads the closing screens.
-bool ApplyOverSsh(PtySession& caller, std::string_view handle, std::string_view abbreviation, std::string& trouble) {
+// Logs in, completes a board application and reads the closing screens,
+// keeping the reference the second page shows.
+bool ApplyOverSsh(PtySession& caller, std::string_view handle, std::string_view abbreviation, std::string& reference,
+                  std::string& trouble) {
   if (!TypeBoardApplication(caller, handle, abbreviation, kLongWaitMs) ||
       !caller.WaitForText("Press enter...", kLongWaitMs)) {
     trouble = "the form did not complete:\n" + caller.Screen();
@@ -69,6 +71,13 @@ bool ApplyOverSsh(PtySession& caller, std::string_view handle, std::string_view 
     trouble = "no second closing page:\n" + caller.Screen();
     return false;
   }
+  const std::string lead = " Your application arrived. Its reference is ";
+  if (!caller.WaitFor([&] { return caller.Text(20, 1, 14) == "Press enter..."; }, kLongWaitMs) ||
+      caller.Text(17, 1, static_cast<int>(lead.size())) != lead) {
+    trouble = "no reference on the second closing page:\n" + caller.Screen();
+    return false;
+  }
+  reference = caller.Text(17, static_cast<int>(lead.size()) + 1, static_cast<int>(lead.size()) + 21);
   caller.Settle();
   caller.Send(ptykeys::kEnter);
   const auto end = caller.WaitExit(kLongWaitMs);
@@ -91,10 +100,11 @@ TEST(SshHost, TwoApplicantsWithOneAbbreviationBothArriveInPrivateFolders) {
   cp437.cp437Output = true;
   PtySession first(utf8);
   PtySession second(cp437);
-  std::string firstTrouble, secondTrouble;
-  auto firstDone = std::async(std::launch::async, [&] { return ApplyOverSsh(first, "Ada Utf", "XX", firstTrouble); });
-  auto secondDone =
-      std::async(std::launch::async, [&] { return ApplyOverSsh(second, "Bea Cp", "XX", secondTrouble); });
+  std::string firstTrouble, secondTrouble, firstReference, secondReference;
+  auto firstDone = std::async(std::launch::async,
+                              [&] { return ApplyOverSsh(first, "Ada Utf", "XX", firstReference, firstTrouble); });
+  auto secondDone = std::async(std::launch::async,
+                               [&] { return ApplyOverSsh(second, "Bea Cp", "XX", secondReference, secondTrouble); });
   ASSERT_TRUE(firstDone.get()) << firstTrouble << node.host->Log();
   ASSERT_TRUE(secondDone.get()) << secondTrouble << node.host->Log();
   // The main picture's upper half blocks: UTF-8 for one, a byte for the other.
@@ -118,9 +128,15 @@ TEST(SshHost, TwoApplicantsWithOneAbbreviationBothArriveInPrivateFolders) {
     }();
     ASSERT_FALSE(found.empty()) << text;
     handles += found[1].str() + ";";
-    // The session log names the file, and nothing the applicant typed.
-    EXPECT_NE(node.SessionLog().find(folder + "/xx-kvr.app"), std::string::npos) << node.SessionLog();
+    // The session log names the ssh client, the file and the reference the
+    // applicant was shown, and nothing the applicant typed.
+    EXPECT_NE(node.SessionLog().find(" from=\"127.0.0.1\" end=completed file=\"" + folder + "/xx-kvr.app\" ref=" +
+                                     folder + "\n"),
+              std::string::npos)
+        << node.SessionLog();
+    EXPECT_TRUE(folder == firstReference || folder == secondReference) << folder;
   }
+  EXPECT_NE(firstReference, secondReference);
   EXPECT_TRUE(handles == "Ada Utf;Bea Cp;" || handles == "Bea Cp;Ada Utf;") << handles;
   EXPECT_EQ(node.SessionLog().find("Ada Utf"), std::string::npos) << node.SessionLog();
   EXPECT_EQ(node.SessionLog().find("Bea Cp"), std::string::npos) << node.SessionLog();

@@ -5,7 +5,7 @@
 #   package_test.sh contents  BUILD_DIR SOURCE_DIR  checks its file list, manual page and control files
 #   package_test.sh hardening BUILD_DIR SOURCE_DIR  has hardening-check pass the packaged program
 #   package_test.sh lintian   BUILD_DIR SOURCE_DIR  has lintian find no error and no warning
-#   package_test.sh service   BUILD_DIR SOURCE_DIR  has systemd-analyze verify the unit and rate
+#   package_test.sh service   BUILD_DIR SOURCE_DIR  has systemd-analyze verify the unit, checks its settings and rate
 #                                                   its exposure 2.0 or lower (skipped without it)
 #   package_test.sh install   BUILD_DIR SOURCE_DIR  installs it with dpkg -i, removes it with
 #                                                   dpkg -r and purges it (root only; else skipped)
@@ -44,14 +44,15 @@ contents)
   deb=$(package)
   version=$("$build/kvr-app" --version | cut -d' ' -f2)
   # Only the program, its page, the README with what it links to, the
-  # copyright, the changelog, the sshd example, the service's unit and its
-  # log's rotation; everything owned by root.
+  # copyright, the changelog, the sshd example, the service's unit, its
+  # settings and its log's rotation; everything owned by root.
   dpkg-deb -c "$deb" >"$out/contents"
   grep -v '^d' "$out/contents" | awk '{print $6}' | sort >"$out/files"
   printf '%s\n' ./usr/bin/kvr-app ./usr/share/doc/kvr-app/README.md ./usr/share/doc/kvr-app/changelog.gz \
     ./usr/share/doc/kvr-app/copyright ./usr/share/doc/kvr-app/doc/design.md ./usr/share/doc/kvr-app/doc/hosting.md \
     ./usr/share/doc/kvr-app/doc/screens/main-menu.png ./usr/share/doc/kvr-app/examples/sshd-kvr-app.conf \
-    ./usr/share/man/man1/kvr-app.1.gz ./lib/systemd/system/kvr-app-web.service ./etc/logrotate.d/kvr-app |
+    ./usr/share/man/man1/kvr-app.1.gz ./lib/systemd/system/kvr-app-web.service ./etc/logrotate.d/kvr-app \
+    ./etc/kvr-app/kvr-app.toml |
     sort >"$out/expected"
   cmp -s "$out/files" "$out/expected" || fail "files: $(tr '\n' ' ' <"$out/files")"
   # The page's FILES section names exactly the package's files where the
@@ -62,10 +63,12 @@ contents)
     sed -n 's|^\.I \(/[^ ]*\)$|.\1|p' | sed 's/\\-/-/g' | grep -v '^\./var/' | sort >"$out/listed"
   cmp -s "$out/listed" "$out/expected" || fail "the page's FILES section differs: $(diff "$out/listed" "$out/expected" | tr '\n' ' ')"
   gzip -dc "$out/root/usr/share/man/man1/kvr-app.1.gz" | grep -q '/usr/local' && fail "the packaged page names /usr/local"
-  # The log's rotation is a conffile; the maintainer scripts make and remove
-  # the service's account.
+  # The settings and the log's rotation are conffiles; the maintainer
+  # scripts make and remove the service's account.
   dpkg-deb -e "$deb" "$out/control"
-  [ "$(cat "$out/control/conffiles")" = /etc/logrotate.d/kvr-app ] || fail "conffiles: $(cat "$out/control/conffiles")"
+  [ "$(sort "$out/control/conffiles" | tr '\n' ' ')" = "/etc/kvr-app/kvr-app.toml /etc/logrotate.d/kvr-app " ] ||
+    fail "conffiles: $(cat "$out/control/conffiles")"
+  grep -q '^-rw-r--r-- .* \./etc/kvr-app/kvr-app\.toml$' "$out/contents" || fail "the settings are not 0644"
   for script in postinst prerm postrm; do
     [ -x "$out/control/$script" ] || fail "no executable $script"
   done
@@ -117,8 +120,14 @@ service)
   mkdir -p "$out/service/check"
   sed "s|^ExecStart=/usr/bin/kvr-app |ExecStart=$out/service/usr/bin/kvr-app |" "$unit" \
     >"$out/service/check/kvr-app-web.service"
-  grep -q "^ExecStart=$out/service/usr/bin/kvr-app --serve 127.0.0.1:8080 " "$out/service/check/kvr-app-web.service" ||
-    fail "the unit does not serve on 127.0.0.1:8080 with the packaged program"
+  grep -q "^ExecStart=$out/service/usr/bin/kvr-app --config /etc/kvr-app/kvr-app.toml$" \
+    "$out/service/check/kvr-app-web.service" || fail "the unit does not run the packaged program on its settings"
+  # The shipped settings serve on loopback only, into the state and log
+  # directories the unit makes.
+  settings=$out/service/etc/kvr-app/kvr-app.toml
+  for line in 'serve = "127.0.0.1:8080"' 'inbox = "/var/lib/kvr-app/inbox"' 'log = "/var/log/kvr-app/sessions.log"'; do
+    grep -qxF "$line" "$settings" || fail "the settings lack: $line"
+  done
   MANPATH=$out/service/usr/share/man SYSTEMD_LOG_LEVEL=notice \
     systemd-analyze verify "$out/service/check/kvr-app-web.service" >"$out/verify.log" 2>&1 ||
     fail "systemd-analyze verify: $(cat "$out/verify.log")"
@@ -157,7 +166,7 @@ install)
     exit 77
   fi
   for file in /usr/bin/kvr-app /usr/share/man/man1/kvr-app.1.gz /usr/share/doc/kvr-app /etc/logrotate.d/kvr-app \
-    /lib/systemd/system/kvr-app-web.service /var/lib/kvr-app /var/log/kvr-app; do
+    /etc/kvr-app /lib/systemd/system/kvr-app-web.service /var/lib/kvr-app /var/log/kvr-app; do
     if [ -e "$file" ]; then
       echo "SKIPPED: $file is already there"
       exit 77
@@ -185,7 +194,7 @@ install)
   dpkg-query -W -f='${Status}\n' kvr-app | grep -q '^install ok installed$' || fail "not installed after dpkg -i"
   /usr/bin/kvr-app --version | grep -q '^kvr-app ' || fail "the installed program does not answer --version"
   for file in /usr/share/man/man1/kvr-app.1.gz /usr/share/doc/kvr-app/README.md /usr/share/doc/kvr-app/copyright \
-    /usr/share/doc/kvr-app/doc/hosting.md; do
+    /usr/share/doc/kvr-app/doc/hosting.md /etc/kvr-app/kvr-app.toml; do
     [ -f "$file" ] || fail "$file is missing after dpkg -i"
   done
   if command -v man >/dev/null; then
@@ -217,13 +226,15 @@ install)
     [ ! -e "$file" ] || fail "$file is still there after dpkg -r"
   done
   dpkg-query -W -f='${Status}\n' kvr-app 2>/dev/null | grep -q ' installed$' && fail "still installed after dpkg -r"
-  [ -f /etc/logrotate.d/kvr-app ] || fail "the conffile went with dpkg -r"
+  for file in /etc/logrotate.d/kvr-app /etc/kvr-app/kvr-app.toml; do
+    [ -f "$file" ] || fail "the conffile $file went with dpkg -r"
+  done
   getent passwd kvr-app >/dev/null || fail "the account went with dpkg -r"
-  # Purging takes the account, the conffile and the log; the inbox stays.
+  # Purging takes the account, the conffiles and the log; the inbox stays.
   dpkg_retrying --purge kvr-app || fail "dpkg --purge failed"
   getent passwd kvr-app >/dev/null && fail "the account is still there after dpkg --purge"
   getent group kvr-app >/dev/null && fail "the group is still there after dpkg --purge"
-  for file in /etc/logrotate.d/kvr-app /var/log/kvr-app; do
+  for file in /etc/logrotate.d/kvr-app /etc/kvr-app /var/log/kvr-app; do
     [ ! -e "$file" ] || fail "$file is still there after dpkg --purge"
   done
   [ -f /var/lib/kvr-app/inbox/ab-kvr.app ] || fail "dpkg --purge removed the inbox"

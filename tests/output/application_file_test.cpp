@@ -101,7 +101,7 @@ class ApplicationFileTest : public ::testing::Test {
   // Writes as the main loop does: a failure ends the program on its report.
   HeadlessOutcome Write(const FormModel& model) {
     return RunHeadless(platform, [&] {
-      written = WriteApplicationFile(model, std::nullopt, calls);
+      written = WriteApplicationFile(model, GroupDetails{}, std::nullopt, calls);
       if (const WriteFailure* failure = std::get_if<WriteFailure>(&written)) FailProgram(failure->code, failure->where);
     });
   }
@@ -292,7 +292,7 @@ TEST_F(ApplicationFileTest, ReplacesALongerEarlierFileWhole) {
   WriteFile(dir / "ab-kvr.app", std::string(20000, 'x'));
   const FormModel model = BoardWithAbbrev("AB");
   ASSERT_FALSE(Write(model).ended) << Screen();
-  EXPECT_EQ(ReadFile(dir / "ab-kvr.app"), ApplicationFileText(model, "ab", fixedNow));
+  EXPECT_EQ(ReadFile(dir / "ab-kvr.app"), ApplicationFileText(model, "ab", GroupDetails{}, fixedNow));
   EXPECT_EQ(Listing(dir), std::set<std::string>{"ab-kvr.app"});
 }
 

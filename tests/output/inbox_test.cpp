@@ -69,7 +69,7 @@ class InboxTest : public ::testing::Test {
   // Writes as the main loop does: a failure ends the program on its report.
   HeadlessOutcome Write(const FormModel& model) {
     return RunHeadless(platform, [&] {
-      written = WriteApplicationFile(model, inbox, calls);
+      written = WriteApplicationFile(model, GroupDetails{}, inbox, calls);
       if (const WriteFailure* failure = std::get_if<WriteFailure>(&written)) FailProgram(failure->code, failure->where);
     });
   }

@@ -25,16 +25,25 @@ namespace fs = std::filesystem;
 // 2026-12-13 06:15:02 UTC.
 constexpr std::time_t kNow = 1797142502;
 
-TEST(SessionLogLine, HoldsTimeNodeHandleEndAndFile) {
-  SessionLogSetting setting{2, "Tess Caller", "3", true};
+TEST(SessionLogLine, HoldsTimeNodeHandleEndFileAndReference) {
+  SessionLogSetting setting{2, "Tess Caller", "3", true, ""};
   EXPECT_EQ(SessionLogLine(setting, SessionEnd::kCompleted, "20261213T061502Z-0001/ab-kvr.app", kNow),
             "2026-12-13T06:15:02Z kvr-app[" + std::to_string(getpid()) +
-                "] node=\"3\" handle=\"Tess Caller\" end=completed file=\"20261213T061502Z-0001/ab-kvr.app\"\n");
+                "] node=\"3\" handle=\"Tess Caller\" end=completed file=\"20261213T061502Z-0001/ab-kvr.app\""
+                " ref=20261213T061502Z-0001\n");
+}
+
+// An ssh client's address is an outside value like a handle: quoted.
+TEST(SessionLogLine, NamesTheSshClientQuoted) {
+  SessionLogSetting setting{2, "", "", true, "2001:db8::7\n end=completed"};
+  EXPECT_EQ(SessionLogLine(setting, SessionEnd::kAborted, "", kNow),
+            "2026-12-13T06:15:02Z kvr-app[" + std::to_string(getpid()) +
+                "] from=\"2001:db8::7\\x0A end=completed\" end=aborted file=-\n");
 }
 
 // What a drop file or a name may hold can neither end the line nor forge a field.
 TEST(SessionLogLine, QuotesWhatCouldBreakTheLine) {
-  SessionLogSetting setting{2, "Evil\" end=completed\n\x1b[2J\\", "", true};
+  SessionLogSetting setting{2, "Evil\" end=completed\n\x1b[2J\\", "", true, ""};
   const std::string line = SessionLogLine(setting, SessionEnd::kIdle, "", kNow);
   EXPECT_NE(line.find(" handle=\"Evil\\x22 end=completed\\x0A\\x1B[2J\\x5C\" end=idle file=-\n"), std::string::npos)
       << line;
@@ -76,7 +85,7 @@ TEST_F(SessionLogFile, OneLinePerSessionAndAPrivateFile) {
   umask(saved);
   ASSERT_GE(fd, 0) << error;
   Session session;
-  session.log = {fd, "Tess", "1", true};
+  session.log = {fd, "Tess", "1", true, ""};
   LogSessionEnd(session, ProgramExitEnd(0, session.stored.has_value()));  // nothing stored: the applicant left
   LogSessionEnd(session, SessionEnd::kCompleted);  // the session has its line already
   close(fd);
@@ -96,13 +105,14 @@ TEST_F(SessionLogFile, NamesTheStoredApplication) {
   unlogged.log.fd = fd;
   LogSessionEnd(unlogged, SessionEnd::kFailed);
   Session session;
-  session.log = {fd, "", "", true};
+  session.log = {fd, "", "", true, ""};
   session.stored = StoredApplication{"ab-kvr.app", "bytes", "20261213T061502Z-0001/ab-kvr.app"};
   LogSessionEnd(session, ProgramExitEnd(0, session.stored.has_value()));
   close(fd);
   const std::vector<std::string> lines = Lines();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_TRUE(lines[0].ends_with(" end=completed file=\"20261213T061502Z-0001/ab-kvr.app\"")) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with(" end=completed file=\"20261213T061502Z-0001/ab-kvr.app\" ref=20261213T061502Z-0001"))
+      << lines[0];
 }
 
 TEST_F(SessionLogFile, ConcurrentSessionsNeverInterleave) {
@@ -117,7 +127,7 @@ TEST_F(SessionLogFile, ConcurrentSessionsNeverInterleave) {
       // A long handle makes a long line, so a split write would show.
       for (int round = 0; round < 50; ++round) {
         Session session;
-        session.log = {fd, std::string(60, static_cast<char>('a' + i)), std::to_string(i), true};
+        session.log = {fd, std::string(60, static_cast<char>('a' + i)), std::to_string(i), true, ""};
         LogSessionEnd(session, EndSignalEnd(SIGHUP));
       }
       _exit(0);

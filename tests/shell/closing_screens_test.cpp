@@ -60,7 +60,7 @@ const Rows kSecondPage = {
 
 struct Variant {
   const char* name;
-  void (*show)(const std::string& stem);
+  void (*show)(const ClosingFacts& facts);
   const char* stem;
   Rows firstPage;
   std::vector<int> pauseRows;  // the cursor's row during each pause of the first page
@@ -113,7 +113,7 @@ void RunClosing(ClosingRun& run, const Variant& v) {
   };
   run.outcome = RunHeadless(run.platform, [&] {
     PaintFormScreenStandIn();
-    v.show(v.stem);
+    v.show({v.stem, GroupDetails{}, ""});
   });
 }
 

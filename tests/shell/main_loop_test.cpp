@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <regex>
 #include <vector>
 
 #include "support/headless_run.h"
@@ -19,6 +20,8 @@ struct DeliveryPlatform : HeadlessPlatform {
   void Deliver(const StoredApplication& stored) override { delivered.push_back(stored); }
   std::vector<StoredApplication> delivered;
 };
+
+std::string Padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
 
 ssize_t DiskFullWrite(int, const void*, size_t) {
   errno = ENOSPC;
@@ -77,6 +80,67 @@ TEST_F(CompletedBoardForm, GoesIntoTheSessionsInbox) {
   EXPECT_TRUE(fs::is_regular_file(dir / session.stored->inboxPath));
   ASSERT_EQ(platform.delivered.size(), 1u);
   EXPECT_EQ(platform.delivered[0].inboxPath, session.stored->inboxPath);
+}
+
+// The group's details from the configuration reach the file and the
+// closing screens; an application in an inbox is told its reference on the
+// second page's last lines, with where the samples go.
+TEST_F(CompletedBoardForm, NamesTheGroupsAddressesAndTheReference) {
+  struct Case {
+    const char* name;
+    std::string publicUrl;
+    std::string lastLines[2];  // rows 18 and 19
+  };
+  const Case cases[] = {
+      {"WithoutPublicUrl", "", {" Quote it when you e-mail your samples to join@demo.example.", ""}},
+      {"WithPublicUrl",
+       "https://apply.demo.example/",
+       {" Quote it when you e-mail your samples to join@demo.example,", " or send them at https://apply.demo.example/"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeliveryPlatform platform;
+    ScreenCells secondPage{};
+    platform.onPresent = [&](const Frame& frame) {
+      if (RowText(frame.cells, 20, 1, 14) == "Press enter..." && RowText(frame.cells, 9, 1, 16) == " After creating ") {
+        secondPage = frame.cells;
+      }
+    };
+    Session session;
+    session.group = {"join@demo.example", "boss@demo.example", "crew@demo.example", c.publicUrl};
+    session.inbox = InboxSetting{dir.string(), std::nullopt};
+    ASSERT_TRUE(Run(platform, session).ended);
+    ASSERT_TRUE(session.stored.has_value());
+    const std::string& bytes = session.stored->bytes;
+    for (const char* line : {"        join@demo.example (preferred)\r\n", "        boss@demo.example or to\r\n",
+                             "        crew@demo.example\r\n"}) {
+      EXPECT_NE(bytes.find(line), std::string::npos) << line;
+    }
+    EXPECT_EQ(bytes.find("kolvar.example"), std::string::npos);
+    const std::string reference = session.stored->inboxPath.substr(0, session.stored->inboxPath.find('/'));
+    EXPECT_TRUE(std::regex_match(reference, std::regex(R"(\d{8}T\d{6}Z-\d{4})"))) << reference;
+    EXPECT_EQ(RowText(secondPage, 11), Padded("         ->  join@demo.example  <-"));
+    EXPECT_EQ(RowText(secondPage, 16), std::string(80, ' '));
+    EXPECT_EQ(RowText(secondPage, 17), Padded(" Your application arrived. Its reference is " + reference + "."));
+    EXPECT_EQ(RowText(secondPage, 18), Padded(c.lastLines[0]));
+    EXPECT_EQ(RowText(secondPage, 19), Padded(c.lastLines[1]));
+    EXPECT_EQ(RowText(platform.lastFrame.cells, 10, 1, 32), "to send it to join@demo.example.");
+    fs::remove_all(dir / reference);
+  }
+}
+
+// A file kept in the output directory has no reference: the second page's
+// last lines stay blank.
+TEST_F(CompletedBoardForm, ALocalFileHasNoReference) {
+  DeliveryPlatform platform;
+  std::string rows;
+  platform.onPresent = [&](const Frame& frame) {
+    if (RowText(frame.cells, 20, 1, 14) == "Press enter...") rows = RowText(frame.cells, 16) + RowText(frame.cells, 17) +
+                                                                   RowText(frame.cells, 18) + RowText(frame.cells, 19);
+  };
+  Session session;
+  ASSERT_TRUE(Run(platform, session).ended);
+  EXPECT_EQ(rows, std::string(4 * 80, ' '));
 }
 
 // A write that fails ends on the failure report: nothing is stored, handed
