@@ -21,7 +21,7 @@
 PROGRAM_PACKAGES := cmake g++ make libboost-dev zlib1g-dev console-data libtomlplusplus-dev
 PACKAGES := $(PROGRAM_PACKAGES) pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
             dpkg-dev file groff-base man-db socat telnet openssh-client openssh-server lintian \
-            libpng-dev chromium nodejs devscripts systemd logrotate
+            libpng-dev chromium nodejs devscripts systemd logrotate nginx-light
 FUZZ_PACKAGES := cmake make clang libclang-rt-14-dev
 FUZZ_TARGETS  := key_decoder telnet wire_keys door_file
 FUZZ_SECONDS  ?= 60
