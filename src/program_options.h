@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "terminal/terminal_setting.h"
 
@@ -19,6 +20,11 @@ struct ProgramOptions {
   TerminalRequest terminal;     // --door, --charset, --colors
   std::string serve;            // --serve [ADDRESS:]PORT; empty: run in the terminal
   int maxSessions = 32;         // --max-sessions
+  // The browser front's defences: sessions from one address, the proxies
+  // whose X-Forwarded-For is believed, the account to run as.
+  int maxSessionsPerAddress = 4;            // --max-sessions-per-address
+  std::vector<std::string> trustedProxies;  // --trusted-proxy, repeatable
+  std::string user;                         // --user
 };
 
 struct ParsedOptions {

@@ -70,14 +70,22 @@ std::function<void(SessionEnd)> LogEndOf(Session& session) {
 // kvr-app --serve: every session stores into the inbox (--inbox, else the
 // output directory) and writes its own line in the log. Each session's
 // process starts from its own copy of this session.
-int Serve(const ProgramOptions& options) {
+int Serve(const ProgramOptions& options, const WriterCalls& writerCalls) {
   WebServerSetting setting;
   ParseServeAddress(options.serve, setting.address);  // checked with the options
   setting.maxSessions = options.maxSessions;
   Session session;
   if (!MakeInboxAndLog(options, session)) return 2;
   setting.keptFd = session.log.fd;
-  setting.program = {LogEndOf(session), [&session] { RunMainLoop(session); }};
+  setting.program = {LogEndOf(session), [&session, writerCalls] { RunMainLoop(session, writerCalls); }};
+  // The browser front's defences, and what each session's line and inbox learn from the server.
+  setting.maxSessionsPerAddress = options.maxSessionsPerAddress;
+  setting.trustedProxies = options.trustedProxies;
+  setting.user = options.user;
+  setting.program.started = [&session](const WebSessionFacts& facts) {
+    session.log.from = facts.from;
+    if (session.inbox) session.inbox->writing = facts.writing;
+  };
   if (!options.logFile.empty()) {
     // Named from where the program started: the output directory is entered below.
     const std::string path = AbsolutePath(options.logFile);
@@ -91,10 +99,10 @@ int Serve(const ProgramOptions& options) {
 
 }  // namespace
 
-int RunProgram(int argc, char* argv[], const DoorLimits& doorLimits) {
+int RunProgram(int argc, char* argv[], const DoorLimits& doorLimits, const WriterCalls& writerCalls) {
   ProgramOptions options;
   if (const auto status = TakeProgramOptions(argc, argv, options)) return *status;
-  if (!options.serve.empty()) return Serve(options);
+  if (!options.serve.empty()) return Serve(options, writerCalls);
   // The drop file and the log are opened before the output directory is
   // entered, so that a relative path names them from where the program was
   // started.

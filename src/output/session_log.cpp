@@ -38,6 +38,7 @@ std::string SessionLogLine(const SessionLogSetting& setting, SessionEnd how, con
   std::string line = std::string(stamp) + " kvr-app[" + std::to_string(getpid()) + "]";
   if (!setting.node.empty()) line += " node=" + Quoted(setting.node);
   if (!setting.handle.empty()) line += " handle=" + Quoted(setting.handle);
+  if (!setting.from.empty()) line += " from=" + setting.from;  // an address the server wrote, never a caller's text
   line += " end=";
   line += SessionEndWord(how);
   line += " file=" + (inboxPath.empty() ? std::string("-") : Quoted(inboxPath));

@@ -14,6 +14,7 @@ struct SessionLogSetting {
   std::string handle;
   std::string node;
   bool enabled = false;
+  std::string from{};  // the browser's address, as the server saw it; empty elsewhere
 };
 
 // The words the line uses for an end: "completed", "aborted", "time-up",

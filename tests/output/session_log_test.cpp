@@ -32,6 +32,13 @@ TEST(SessionLogLine, HoldsTimeNodeHandleEndAndFile) {
                 "] node=\"3\" handle=\"Tess Caller\" end=completed file=\"20261213T061502Z-0001/ab-kvr.app\"\n");
 }
 
+// A browser's session names the address it came from.
+TEST(SessionLogLine, NamesTheBrowsersAddress) {
+  SessionLogSetting setting{2, "", "", true, "192.0.2.7"};
+  EXPECT_EQ(SessionLogLine(setting, SessionEnd::kCarrierLost, "", kNow),
+            "2026-12-13T06:15:02Z kvr-app[" + std::to_string(getpid()) + "] from=192.0.2.7 end=carrier-lost file=-\n");
+}
+
 // What a drop file or a name may hold can neither end the line nor forge a field.
 TEST(SessionLogLine, QuotesWhatCouldBreakTheLine) {
   SessionLogSetting setting{2, "Evil\" end=completed\n\x1b[2J\\", "", true};

@@ -1,0 +1,93 @@
+// A writer killed at any moment of its write (a session's process killed
+// outright) leaves no visible partial folder: every folder in the listing
+// holds the whole file, and what a kill left is hidden and swept later.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "output/inbox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+const std::string kBytes = std::string(64 * 1024, 'x') + "\r\n";
+
+struct ScratchInbox {
+  fs::path path;
+  ScratchInbox() {
+    std::string pattern = (fs::temp_directory_path() / "kvr-inbox-kill-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+  }
+  ~ScratchInbox() { fs::remove_all(path); }
+};
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(InboxKill, AKillAtAnyStepLeavesNoVisiblePartialFolder) {
+  ScratchInbox inbox;
+  ASSERT_FALSE(inbox.path.empty());
+  int placed = 0, hidden = 0;
+  // The kill lands from before the first step to after the last, a few
+  // microseconds further each time.
+  for (int delayMicros = 0; delayMicros < 3000; delayMicros += 15) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      WriteIntoInbox(InboxSetting{inbox.path.string(), std::nullopt}, "ab-kvr.app", kBytes, system_clock::now(),
+                     ::write);
+      _exit(0);
+    }
+    std::this_thread::sleep_for(microseconds(delayMicros));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+  for (const auto& entry : fs::directory_iterator(inbox.path)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(kInboxHiddenPrefix)) {
+      ++hidden;
+      continue;
+    }
+    ++placed;
+    ASSERT_TRUE(entry.is_directory()) << name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(entry.path()), fs::directory_iterator()), 1) << name;
+    EXPECT_EQ(ReadAll(entry.path() / "ab-kvr.app"), kBytes) << name;
+  }
+  EXPECT_GT(placed, 0) << "no write ever finished: the kills came too early to show anything";
+  RecordProperty("hidden", hidden);
+}
+
+TEST(InboxKill, OldHiddenLeftoversAreSweptAndEverythingElseStays) {
+  ScratchInbox inbox;
+  ASSERT_FALSE(inbox.path.empty());
+  const auto now = system_clock::now();
+  for (const char* name : {".tmp-old", ".tmp-young", "20261213T061502Z-0001", ".profile-old"}) {
+    fs::create_directory(inbox.path / name);
+    std::ofstream(inbox.path / name / "ab-kvr.app") << "bytes";
+  }
+  const auto twoHoursAgo = fs::file_time_type::clock::now() - hours(2);
+  for (const char* name : {".tmp-old", "20261213T061502Z-0001", ".profile-old"}) {
+    fs::last_write_time(inbox.path / name, twoHoursAgo);
+  }
+  SweepInboxLeftovers(inbox.path.string(), now);
+  EXPECT_FALSE(fs::exists(inbox.path / ".tmp-old"));
+  for (const char* name : {".tmp-young", "20261213T061502Z-0001", ".profile-old"}) {
+    EXPECT_TRUE(fs::exists(inbox.path / name / "ab-kvr.app")) << name;
+  }
+}
+
+}  // namespace
