@@ -141,12 +141,15 @@ void RefuseConnection(tcp::socket& socket) {
   socket.close(ec);
 }
 
-std::string AddressText(const net::ip::address& address) {
+// An IPv4 peer of an IPv6 socket as the IPv4 address it is.
+net::ip::address Plain(const net::ip::address& address) {
   if (address.is_v6() && address.to_v6().is_v4_mapped()) {
-    return net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6()).to_string();
+    return net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
   }
-  return address.to_string();
+  return address;
 }
+
+std::string AddressText(const net::ip::address& address) { return Plain(address).to_string(); }
 
 struct RunningSession {
   std::time_t started = 0;
@@ -257,7 +260,7 @@ struct Server {
     const tcp::endpoint peer = socket.remote_endpoint(ec);
     if (ec) return;
     const std::string peerText = AddressText(peer.address());
-    const bool byAddress = !Trusted(peer.address());
+    const bool byAddress = !Trusted(Plain(peer.address()));
     if (openRequests >= kMaxOpenRequests) {
       LogRefusal("connection", "too-many-open-requests", peerText);
       RefuseConnection(socket);
@@ -478,7 +481,10 @@ void HttpConnection::AnswerReadError(beast::error_code ec) {
 // the last address of its X-Forwarded-For (the one the proxy added).
 std::string HttpConnection::From(const HttpRequest& request) const {
   if (countedByAddress_) return peer_;
-  std::string_view forwarded = Std(request["X-Forwarded-For"]);
+  std::string_view forwarded;  // the last of the header's lines: the proxy adds its own last
+  for (const auto& field : request) {
+    if (SameTextIgnoringCase(Std(field.name_string()), "X-Forwarded-For")) forwarded = Std(field.value());
+  }
   if (const size_t comma = forwarded.rfind(','); comma != std::string_view::npos) forwarded.remove_prefix(comma + 1);
   while (!forwarded.empty() && (forwarded.front() == ' ' || forwarded.front() == '\t')) forwarded.remove_prefix(1);
   while (!forwarded.empty() && (forwarded.back() == ' ' || forwarded.back() == '\t')) forwarded.remove_suffix(1);
@@ -602,7 +608,7 @@ int RunWebServer(const WebServerSetting& setting) {
   for (const std::string& proxy : setting.trustedProxies) {
     beast::error_code bad;
     const net::ip::address address = net::ip::make_address(proxy, bad);
-    if (!bad) server.trustedProxies.push_back(address);
+    if (!bad) server.trustedProxies.push_back(Plain(address));
   }
   const size_t slots = static_cast<size_t>(setting.maxSessions);
   server.writingFlags = SharedFlags(slots);
