@@ -38,21 +38,32 @@ std::string ReadAll(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A writer in a process of its own; returns its process id.
+pid_t StartWriter(const fs::path& inbox) {
+  const pid_t child = fork();
+  if (child == 0) {
+    WriteIntoInbox(InboxSetting{inbox.string(), std::nullopt}, "ab-kvr.app", kBytes, system_clock::now(), ::write);
+    _exit(0);
+  }
+  return child;
+}
+
 TEST(InboxKill, AKillAtAnyStepLeavesNoVisiblePartialFolder) {
   ScratchInbox inbox;
   ASSERT_FALSE(inbox.path.empty());
+  // How long a whole write takes here, fork and all.
+  const auto start = steady_clock::now();
+  const pid_t timed = StartWriter(inbox.path);
+  ASSERT_GT(timed, 0);
+  waitpid(timed, nullptr, 0);
+  const auto whole = duration_cast<microseconds>(steady_clock::now() - start);
   int placed = 0, hidden = 0;
-  // The kill lands from before the first step to after the last, a few
-  // microseconds further each time.
-  for (int delayMicros = 0; delayMicros < 3000; delayMicros += 15) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      WriteIntoInbox(InboxSetting{inbox.path.string(), std::nullopt}, "ab-kvr.app", kBytes, system_clock::now(),
-                     ::write);
-      _exit(0);
-    }
-    std::this_thread::sleep_for(microseconds(delayMicros));
+  // The kills land from before the first step to after the last.
+  constexpr int kKills = 200;
+  for (int i = 0; i < kKills; ++i) {
+    const pid_t child = StartWriter(inbox.path);
+    ASSERT_GT(child, 0);
+    std::this_thread::sleep_for(whole * 6 / 5 * i / kKills);
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
   }
