@@ -103,8 +103,15 @@ bench: setup browser-setup
 	./build/bench/kvr_web_bench
 	KVR_APP=$(CURDIR)/build/kvr-app node tests/web/key_latency.js
 
+# As root the server runs as nobody, into an inbox of nobody's in build/.
 serve: program
-	./build/kvr-app --serve 127.0.0.1:8080
+	@if [ "$$(id -u)" = 0 ]; then \
+	  install -d -o nobody -m 0700 build/serve-inbox; \
+	  echo ./build/kvr-app --serve 127.0.0.1:8080 --inbox build/serve-inbox --user nobody; \
+	  ./build/kvr-app --serve 127.0.0.1:8080 --inbox build/serve-inbox --user nobody; \
+	else \
+	  ./build/kvr-app --serve 127.0.0.1:8080; \
+	fi
 
 load: setup
 	$(RELEASE_CONFIGURE) -DKVR_BENCH=ON >/dev/null

@@ -20,6 +20,7 @@ enum class ValueKind {
   kTextOrNumber,  // a string or a whole number (a port, a group's number, a colour count)
   kNumber,        // a whole number
   kOneLine,       // a string of printable ASCII on one line: shown on the screen and in the file
+  kTextList,      // an array of strings, each given to a repeatable option
 };
 
 // One row per key: the option it stands for, or the group's detail it sets.
@@ -37,6 +38,9 @@ constexpr KeyRow kKeyRows[] = {
     {"public_url", ValueKind::kOneLine, "", &GroupDetails::publicUrl},
     {"serve", ValueKind::kTextOrNumber, "--serve", nullptr},
     {"max_sessions", ValueKind::kNumber, "--max-sessions", nullptr},
+    {"max_sessions_per_address", ValueKind::kNumber, "--max-sessions-per-address", nullptr},
+    {"trusted_proxies", ValueKind::kTextList, "--trusted-proxy", nullptr},
+    {"user", ValueKind::kText, "--user", nullptr},
     {"inbox", ValueKind::kText, "--inbox", nullptr},
     {"inbox_group", ValueKind::kTextOrNumber, "--inbox-group", nullptr},
     {"log", ValueKind::kText, "--log", nullptr},
@@ -60,6 +64,7 @@ const char* KindWanted(ValueKind kind) {
   switch (kind) {
     case ValueKind::kNumber: return "a whole number";
     case ValueKind::kTextOrNumber: return "a string or a whole number";
+    case ValueKind::kTextList: return "an array of strings";
     case ValueKind::kText:
     case ValueKind::kOneLine: return "a string";
   }
@@ -78,6 +83,16 @@ std::optional<std::string> ValueText(const toml::node& node, ValueKind kind) {
 // Sets one key; returns what is wrong with it, without the place.
 std::string ApplyKey(const KeyRow& row, const toml::node& node, ProgramOptions& options) {
   const std::string name = "key '" + std::string(row.key) + "'";
+  if (row.kind == ValueKind::kTextList) {
+    const toml::array* array = node.as_array();
+    if (array == nullptr) return name + " takes " + KindWanted(row.kind);
+    for (const toml::node& item : *array) {
+      KeyRow one = row;
+      one.kind = ValueKind::kText;
+      if (std::string fault = ApplyKey(one, item, options); !fault.empty()) return fault;
+    }
+    return std::string();
+  }
   const std::optional<std::string> value = ValueText(node, row.kind);
   if (!value) return name + " takes " + KindWanted(row.kind);
   if (row.detail != nullptr) {

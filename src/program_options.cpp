@@ -1,5 +1,8 @@
 #include "program_options.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -99,6 +102,31 @@ constexpr OptionRow kOptionRows[] = {
        options.configFile = value;
        return std::string();
      }},
+    {"--max-sessions-per-address", "N", "with --serve, at most N sessions an address (default 4)",
+     [](ProgramOptions& options, std::string_view value) {
+       int number = 0;
+       const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+       if (error != std::errc() || end != value.data() + value.size() || number < 1 || number > 10000) {
+         return NotOneOf("--max-sessions-per-address", "a number from 1 to 10000", value);
+       }
+       options.maxSessionsPerAddress = number;
+       return std::string();
+     }},
+    {"--trusted-proxy", "ADDR", "with --serve, take X-Forwarded-For from ADDR (repeatable)",
+     [](ProgramOptions& options, std::string_view value) {
+       const std::string text(value);
+       unsigned char address[sizeof(in6_addr)];
+       if (inet_pton(AF_INET, text.c_str(), address) != 1 && inet_pton(AF_INET6, text.c_str(), address) != 1) {
+         return NotOneOf("--trusted-proxy", "an IPv4 or IPv6 address", value);
+       }
+       options.trustedProxies.push_back(text);
+       return std::string();
+     }},
+    {"--user", "NAME", "with --serve, run as NAME once listening (needed as root)",
+     [](ProgramOptions& options, std::string_view value) {
+       options.user = value;
+       return std::string();
+     }},
     {"--help", "", "show this help and exit",
      [](ProgramOptions& options, std::string_view) {
        options.showHelp = true;
@@ -138,6 +166,9 @@ std::string CombinationError(const ProgramOptions& options) {
   }
   if (!options.serve.empty() && !options.terminal.doorFile.empty()) {
     return "options '--serve' and '--door' cannot be used together";
+  }
+  if (options.serve.empty() && (!options.user.empty() || !options.trustedProxies.empty())) {
+    return "options '--user' and '--trusted-proxy' need '--serve'";
   }
   const bool inbox = UsesInbox(options);
   if (!options.inboxGroup.empty() && !inbox) return "option '--inbox-group' needs '--inbox', '--door' or '--serve'";

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "output/group_details.h"
 #include "terminal/terminal_setting.h"
@@ -22,6 +23,11 @@ struct ProgramOptions {
   int maxSessions = 32;         // --max-sessions
   std::string configFile;       // --config FILE; empty: none
   GroupDetails group;           // from the configuration file; else the built-in details
+  // The browser front's defences: sessions from one address, the proxies
+  // whose X-Forwarded-For is believed, the account to run as.
+  int maxSessionsPerAddress = 4;            // --max-sessions-per-address
+  std::vector<std::string> trustedProxies;  // --trusted-proxy, repeatable
+  std::string user;                         // --user
 };
 
 struct ParsedOptions {

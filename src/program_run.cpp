@@ -50,9 +50,7 @@ bool MakeInboxAndLog(const ProgramOptions& options, Session& session) {
 // ("client port server port"); empty outside ssh.
 std::string SshClientAddress() {
   const char* connection = std::getenv("SSH_CONNECTION");
-  if (connection == nullptr) return std::string();
-  const std::string text = connection;
-  return text.substr(0, text.find(' '));
+  return connection == nullptr ? std::string() : ClientAddress(connection);
 }
 
 bool SetUpInboxAndLog(const ProgramOptions& options, const DoorPlan& plan, Session& session) {
@@ -62,12 +60,12 @@ bool SetUpInboxAndLog(const ProgramOptions& options, const DoorPlan& plan, Sessi
     session.log.handle = plan.caller.handle;
     session.log.node = std::to_string(plan.caller.node);
   } else {
-    session.log.sshFrom = SshClientAddress();
+    session.log.from = SshClientAddress();
   }
   return true;
 }
 
-// path as named from the current directory.
+// The absolute name of path as named from the current directory.
 std::string AbsolutePath(const std::string& path) {
   if (path.starts_with('/')) return path;
   char here[PATH_MAX];
@@ -82,7 +80,7 @@ std::function<void(SessionEnd)> LogEndOf(Session& session) {
 // kvr-app --serve: every session stores into the inbox (--inbox, else the
 // output directory) and writes its own line in the log. Each session's
 // process starts from its own copy of this session.
-int Serve(const ProgramOptions& options) {
+int Serve(const ProgramOptions& options, const WriterCalls& writerCalls) {
   WebServerSetting setting;
   ParseServeAddress(options.serve, setting.address);  // checked with the options
   setting.maxSessions = options.maxSessions;
@@ -90,7 +88,15 @@ int Serve(const ProgramOptions& options) {
   session.group = options.group;
   if (!MakeInboxAndLog(options, session)) return 2;
   setting.keptFd = session.log.fd;
-  setting.program = {LogEndOf(session), [&session] { RunMainLoop(session); }};
+  setting.program = {LogEndOf(session), [&session, writerCalls] { RunMainLoop(session, writerCalls); }};
+  // The browser front's defences, and what each session's line and inbox learn from the server.
+  setting.maxSessionsPerAddress = options.maxSessionsPerAddress;
+  setting.trustedProxies = options.trustedProxies;
+  setting.user = options.user;
+  setting.program.started = [&session](const WebSessionFacts& facts) {
+    session.log.from = facts.from;
+    if (session.inbox) session.inbox->writing = facts.writing;
+  };
   if (!options.logFile.empty()) {
     // Named from where the program started: the output directory is entered below.
     const std::string path = AbsolutePath(options.logFile);
@@ -104,10 +110,10 @@ int Serve(const ProgramOptions& options) {
 
 }  // namespace
 
-int RunProgram(int argc, char* argv[], const DoorLimits& doorLimits) {
+int RunProgram(int argc, char* argv[], const DoorLimits& doorLimits, const WriterCalls& writerCalls) {
   ProgramOptions options;
   if (const auto status = TakeProgramOptions(argc, argv, options)) return *status;
-  if (!options.serve.empty()) return Serve(options);
+  if (!options.serve.empty()) return Serve(options, writerCalls);
   // The drop file and the log are opened before the output directory is
   // entered, so that a relative path names them from where the program was
   // started.

@@ -3,8 +3,9 @@
 #pragma once
 
 #include "door/door_session.h"
+#include "output/write_outcome.h"
 
 // Returns the exit status where the program ends before the main loop;
-// the main loop itself never returns. The door's limits are the real ones
-// but in the test tools.
-int RunProgram(int argc, char* argv[], const DoorLimits& doorLimits = {});
+// the main loop itself never returns. The door's limits and the writer's
+// calls are the real ones but in the test tools.
+int RunProgram(int argc, char* argv[], const DoorLimits& doorLimits = {}, const WriterCalls& writerCalls = {});

@@ -1,6 +1,8 @@
 #include "output/inbox.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +10,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <source_location>
 #include <utility>
@@ -26,14 +29,17 @@ using InboxOutcome = std::variant<std::string, WriteFailure>;
 using Step = std::optional<WriteFailure>;
 
 // What a write into the inbox has made so far, undone on a failure so that
-// nothing half-written and no empty folder is left.
+// nothing half-written and no empty folder is left. The folder is built
+// under a hidden name and renamed into place whole, so no state of a kill
+// leaves a visible partial folder; a hidden one left by a kill is swept
+// later.
 struct InboxWrite {
   const InboxSetting& inbox;
   int directoryFd = -1;
   int folderFd = -1;
   int fileFd = -1;
-  std::string folder{};
-  std::string tempName{};
+  std::string hidden{};    // the folder's name while it is built
+  std::string fileName{};  // the file's name in it, once it has one
 };
 
 mode_t FolderMode(const InboxWrite& write) { return write.inbox.group ? 0750 : 0700; }
@@ -42,11 +48,11 @@ mode_t FileMode(const InboxWrite& write) { return write.inbox.group ? 0640 : 060
 WriteFailure Abandon(InboxWrite& write, int code, std::source_location where = std::source_location::current()) {
   if (write.fileFd >= 0) close(write.fileFd);
   if (write.folderFd >= 0) {
-    if (!write.tempName.empty()) unlinkat(write.folderFd, write.tempName.c_str(), 0);
+    if (!write.fileName.empty()) unlinkat(write.folderFd, write.fileName.c_str(), 0);
     close(write.folderFd);
   }
   if (write.directoryFd >= 0) {
-    if (!write.folder.empty()) unlinkat(write.directoryFd, write.folder.c_str(), AT_REMOVEDIR);
+    if (!write.hidden.empty()) unlinkat(write.directoryFd, write.hidden.c_str(), AT_REMOVEDIR);
     close(write.directoryFd);
   }
   return {code, where};
@@ -62,52 +68,62 @@ Step MakePrivate(InboxWrite& write, int fd, mode_t mode) {
   return std::nullopt;
 }
 
-// The next free folder name, taken by making it: a name that exists is
-// somebody else's, and the next number is tried.
-Step TakeFolder(InboxWrite& write, std::chrono::system_clock::time_point now) {
-  for (int sequence = 1; sequence <= kMaxSequence; ++sequence) {
-    const std::string name = InboxFolderName(now, sequence);
+// A hidden folder of the application's own, open and private.
+Step OpenHiddenFolder(InboxWrite& write, std::chrono::system_clock::time_point now) {
+  const std::string stem = std::string(kInboxHiddenPrefix) + InboxFolderName(now, 0) + "-" + std::to_string(getpid());
+  for (int attempt = 0; attempt <= kMaxSequence; ++attempt) {
+    const std::string name = attempt == 0 ? stem : stem + "-" + std::to_string(attempt);
     if (mkdirat(write.directoryFd, name.c_str(), 0700) == 0) {
-      write.folder = name;
-      return std::nullopt;
+      write.hidden = name;
+      break;
+    }
+    if (errno != EEXIST) return Abandon(write, FailureCodeFor(errno));
+  }
+  if (write.hidden.empty()) return Abandon(write, kTooManyFiles);
+  write.folderFd = openat(write.directoryFd, write.hidden.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (write.folderFd < 0) return Abandon(write, FailureCodeFor(errno));
+  return MakePrivate(write, write.folderFd, FolderMode(write));
+}
+
+// Renames from to to unless to exists. Where the file system cannot say
+// so in one call, a name that is there is skipped first; a folder that
+// appears between the look and the rename is never empty, and a rename
+// onto a folder that is not empty fails.
+int RenameNoReplace(int directoryFd, const char* from, const char* to) {
+  if (renameat2(directoryFd, from, directoryFd, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  struct stat existing {};
+  if (fstatat(directoryFd, to, &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  if (renameat(directoryFd, from, directoryFd, to) == 0) return 0;
+  if (errno == ENOTEMPTY) errno = EEXIST;
+  return -1;
+}
+
+// The whole folder renamed to the next free name: a name that exists is
+// somebody else's, and the next number is tried. Returns the inbox path.
+InboxOutcome PlaceFolder(InboxWrite& write, std::chrono::system_clock::time_point now) {
+  if (fsync(write.folderFd) != 0) return Abandon(write, FailureCodeFor(errno));
+  for (int sequence = 1; sequence <= kMaxSequence; ++sequence) {
+    const std::string folder = InboxFolderName(now, sequence);
+    if (RenameNoReplace(write.directoryFd, write.hidden.c_str(), folder.c_str()) == 0) {
+      fsync(write.directoryFd);  // only makes the name last
+      close(write.folderFd);
+      close(write.directoryFd);
+      return folder + "/" + write.fileName;
     }
     if (errno != EEXIST) return Abandon(write, FailureCodeFor(errno));
   }
   return Abandon(write, kTooManyFiles);
 }
 
-// The file's bytes written whole and synced, then the descriptor closed.
-Step WriteAndClose(InboxWrite& write, std::string_view bytes, InboxWriteCall writeCall) {
-  if (const int code = WriteWhole(write.fileFd, bytes, writeCall)) return Abandon(write, code);
-  if (fsync(write.fileFd) != 0) return Abandon(write, FailureCodeFor(errno));
-  const int fileFd = std::exchange(write.fileFd, -1);
-  if (close(fileFd) != 0) return Abandon(write, FailureCodeFor(errno));
-  return std::nullopt;
-}
-
-// A new folder of the application's own, open and private.
-Step OpenOwnFolder(InboxWrite& write, std::chrono::system_clock::time_point now) {
-  if (Step failed = TakeFolder(write, now)) return failed;
-  write.folderFd = openat(write.directoryFd, write.folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (write.folderFd < 0) return Abandon(write, FailureCodeFor(errno));
-  return MakePrivate(write, write.folderFd, FolderMode(write));
-}
-
-// The file is complete and named; the syncs only make the names last.
-// Returns the inbox path.
-std::string Finish(InboxWrite& write, const std::string& name) {
-  fsync(write.folderFd);
-  fsync(write.directoryFd);
-  close(write.folderFd);
-  close(write.directoryFd);
-  return write.folder + "/" + name;
-}
-
 // Where the file system has unnamed files (O_TMPFILE) the file is written
-// and synced with no name at all, and only the whole file is given one, in
-// its new folder: a process killed while writing (a session ended by force)
-// leaves nothing behind. Nothing where unnamed files cannot be made; the
-// caller then writes under a temporary name.
+// and synced with no name at all, and only the whole file is given one:
+// a process killed while writing leaves nothing behind. Nothing where
+// unnamed files cannot be made; the caller then writes it under its name
+// in the hidden folder.
 std::optional<InboxOutcome> WriteUnnamedFirst(InboxWrite& write, const std::string& name, std::string_view bytes,
                                               std::chrono::system_clock::time_point now, InboxWriteCall writeCall) {
   if (access("/proc/self/fd", X_OK) != 0) return std::nullopt;  // no way to name it
@@ -116,15 +132,48 @@ std::optional<InboxOutcome> WriteUnnamedFirst(InboxWrite& write, const std::stri
   if (Step failed = MakePrivate(write, write.fileFd, FileMode(write))) return *failed;
   if (const int code = WriteWhole(write.fileFd, bytes, writeCall)) return Abandon(write, code);
   if (fsync(write.fileFd) != 0) return Abandon(write, FailureCodeFor(errno));
-  if (Step failed = OpenOwnFolder(write, now)) return *failed;
+  if (Step failed = OpenHiddenFolder(write, now)) return *failed;
   const std::string unnamed = "/proc/self/fd/" + std::to_string(write.fileFd);
   if (linkat(AT_FDCWD, unnamed.c_str(), write.folderFd, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
     return Abandon(write, FailureCodeFor(errno));
   }
-  write.tempName = name;  // from here a failure removes the named file
+  write.fileName = name;
   const int fileFd = std::exchange(write.fileFd, -1);
   if (close(fileFd) != 0) return Abandon(write, FailureCodeFor(errno));
-  return Finish(write, name);
+  return PlaceFolder(write, now);
+}
+
+// The file under its own name in the hidden folder, written whole and synced.
+InboxOutcome WriteNamedInHiddenFolder(InboxWrite& write, const std::string& name, std::string_view bytes,
+                                      std::chrono::system_clock::time_point now, InboxWriteCall writeCall) {
+  if (Step failed = OpenHiddenFolder(write, now)) return *failed;
+  write.fileFd = openat(write.folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (write.fileFd < 0) return Abandon(write, FailureCodeFor(errno));
+  write.fileName = name;
+  if (Step failed = MakePrivate(write, write.fileFd, FileMode(write))) return *failed;
+  if (const int code = WriteWhole(write.fileFd, bytes, writeCall)) return Abandon(write, code);
+  if (fsync(write.fileFd) != 0) return Abandon(write, FailureCodeFor(errno));
+  const int fileFd = std::exchange(write.fileFd, -1);
+  if (close(fileFd) != 0) return Abandon(write, FailureCodeFor(errno));
+  return PlaceFolder(write, now);
+}
+
+// Removes a hidden folder a killed writer left: its files, then itself.
+void RemoveLeftover(int directoryFd, const char* name) {
+  const int folderFd = openat(directoryFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folderFd < 0) return;
+  DIR* folder = fdopendir(folderFd);
+  if (folder == nullptr) {
+    close(folderFd);
+    return;
+  }
+  while (const dirent* entry = readdir(folder)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+      unlinkat(folderFd, entry->d_name, 0);
+    }
+  }
+  closedir(folder);
+  unlinkat(directoryFd, name, AT_REMOVEDIR);
 }
 
 }  // namespace
@@ -143,23 +192,42 @@ std::variant<std::string, WriteFailure> WriteIntoInbox(const InboxSetting& setti
                                                        std::string_view bytes,
                                                        std::chrono::system_clock::time_point now,
                                                        InboxWriteCall writeCall) {
+  SweepInboxLeftovers(setting.directory, now);
+  if (setting.writing) setting.writing(true);
+  struct Over {
+    const InboxSetting& setting;
+    ~Over() {
+      if (setting.writing) setting.writing(false);
+    }
+  } over{setting};
   InboxWrite write{setting};
   write.directoryFd = open(setting.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (write.directoryFd < 0) return Abandon(write, FailureCodeFor(errno));
   if (std::optional<InboxOutcome> unnamed = WriteUnnamedFirst(write, name, bytes, now, writeCall)) return *unnamed;
-  if (Step failed = OpenOwnFolder(write, now)) return *failed;
+  return WriteNamedInHiddenFolder(write, name, bytes, now, writeCall);
+}
 
-  // The folder is this program's alone, so the temporary name cannot clash.
-  const std::string tempName = "." + name + ".tmp";
-  write.fileFd = openat(write.folderFd, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (write.fileFd < 0) return Abandon(write, FailureCodeFor(errno));
-  write.tempName = tempName;
-  if (Step failed = MakePrivate(write, write.fileFd, FileMode(write))) return *failed;
-  if (Step failed = WriteAndClose(write, bytes, writeCall)) return *failed;
-  if (renameat(write.folderFd, tempName.c_str(), write.folderFd, name.c_str()) != 0) {
-    return Abandon(write, FailureCodeFor(errno));
+void SweepInboxLeftovers(const std::string& directory, std::chrono::system_clock::time_point now) {
+  const int directoryFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directoryFd < 0) return;
+  DIR* listing = fdopendir(dup(directoryFd));
+  if (listing == nullptr) {
+    close(directoryFd);
+    return;
   }
-  return Finish(write, name);
+  const std::time_t before = std::chrono::system_clock::to_time_t(now - kInboxLeftoverAge);
+  std::vector<std::string> stale;
+  while (const dirent* entry = readdir(listing)) {
+    if (!std::string_view(entry->d_name).starts_with(kInboxHiddenPrefix)) continue;
+    struct stat status {};
+    if (fstatat(directoryFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode) &&
+        status.st_mtime < before) {
+      stale.push_back(entry->d_name);
+    }
+  }
+  closedir(listing);
+  for (const std::string& name : stale) RemoveLeftover(directoryFd, name.c_str());
+  close(directoryFd);
 }
 
 std::optional<gid_t> InboxGroupNamed(const std::string& name, std::string& error) {

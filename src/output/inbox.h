@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +19,16 @@
 struct InboxSetting {
   std::string directory;       // where the folders go
   std::optional<gid_t> group;  // --inbox-group: folders 0750/files 0640 owned by it; else 0700/0600
+  // Told true before the write starts and false when it is over, so that
+  // a server stopping lets a session that is writing finish; may be unset.
+  std::function<void(bool)> writing{};
 };
+
+// A folder is built under a name starting so, hidden from a listing, and
+// renamed into place whole; one left by a killed writer is swept once it
+// is this old.
+constexpr std::string_view kInboxHiddenPrefix = ".tmp-";
+constexpr std::chrono::hours kInboxLeftoverAge{1};
 
 // Stores the file's bytes as name in a new folder of its own under the
 // setting's directory, stamped with the time now, never replacing another.
@@ -30,6 +40,10 @@ std::variant<std::string, WriteFailure> WriteIntoInbox(const InboxSetting& setti
                                                        std::string_view bytes,
                                                        std::chrono::system_clock::time_point now,
                                                        InboxWriteCall writeCall);
+
+// Removes the hidden folders older than kInboxLeftoverAge that killed
+// writers left under directory; a writer still at work is younger.
+void SweepInboxLeftovers(const std::string& directory, std::chrono::system_clock::time_point now);
 
 // The folder name for a time and a sequence number: "20261213T061502Z-0001".
 std::string InboxFolderName(std::chrono::system_clock::time_point now, int sequence);

@@ -1,5 +1,6 @@
 #include "output/session_log.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -39,7 +40,9 @@ std::string SessionLogLine(const SessionLogSetting& setting, SessionEnd how, con
   std::string line = std::string(stamp) + " kvr-app[" + std::to_string(getpid()) + "]";
   if (!setting.node.empty()) line += " node=" + Quoted(setting.node);
   if (!setting.handle.empty()) line += " handle=" + Quoted(setting.handle);
-  if (!setting.sshFrom.empty()) line += " from=" + Quoted(setting.sshFrom);
+  // An address checked as one (ClientAddress, or the server's own reading
+  // of the peer), never a caller's text.
+  if (!setting.from.empty()) line += " from=" + setting.from;
   line += " end=";
   line += SessionEndWord(how);
   line += " file=" + (inboxPath.empty() ? std::string("-") : Quoted(inboxPath));
@@ -61,4 +64,11 @@ std::string ReopenSessionLog(const std::string& path, int fd) {
   if (dup3(fresh, fd, O_CLOEXEC) < 0) error = "log file '" + path + "': " + std::strerror(errno);
   close(fresh);
   return error;
+}
+
+std::string ClientAddress(std::string_view sshConnection) {
+  const std::string first(sshConnection.substr(0, sshConnection.find(' ')));
+  unsigned char address[sizeof(in6_addr)];
+  if (inet_pton(AF_INET, first.c_str(), address) == 1 || inet_pton(AF_INET6, first.c_str(), address) == 1) return first;
+  return std::string();
 }

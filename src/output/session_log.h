@@ -7,6 +7,7 @@
 
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "platform/session_end.h"
 
@@ -15,7 +16,9 @@ struct SessionLogSetting {
   std::string handle;
   std::string node;
   bool enabled = false;
-  std::string sshFrom;  // the ssh client's address (SSH_CONNECTION's first field)
+  // The caller's address: the browser's as the server saw it, the ssh
+  // client's from SSH_CONNECTION; empty elsewhere.
+  std::string from{};
 };
 
 // The words the line uses for an end: "completed", "aborted", "time-up",
@@ -25,6 +28,10 @@ const char* SessionEndWord(SessionEnd how);
 // The line itself, with its line end, for the given UTC time.
 std::string SessionLogLine(const SessionLogSetting& setting, SessionEnd how, const std::string& inboxPath,
                            std::time_t now);
+
+// The ssh client's address from SSH_CONNECTION ("ADDR PORT ADDR PORT"): its
+// first field where that is an IPv4 or IPv6 address, else an empty text.
+std::string ClientAddress(std::string_view sshConnection);
 
 // Opens --log FILE for appending, 0600 where it is made. Returns the
 // descriptor, or -1 with one line in error.

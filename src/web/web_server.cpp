@@ -1,8 +1,13 @@
 #include "web/web_server.h"
 
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/signalfd.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +20,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -25,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "web/page_assets.h"
 #include "web/upgrade_request.h"
@@ -39,8 +46,15 @@ using tcp = net::ip::tcp;
 // Limits on what a caller may send before a session starts.
 constexpr size_t kMaxRequestHeader = 8 * 1024;
 constexpr size_t kMaxRequestBuffer = 16 * 1024;
-constexpr auto kRequestTimeLimit = std::chrono::seconds(10);
+// The whole request, from its first byte to its last header, and a
+// keep-alive connection's wait for the next.
+constexpr auto kRequestTimeLimit = std::chrono::seconds(5);
 constexpr int kMaxOpenRequests = 256;
+// One address may hold only so many of them, so that its slow or idle
+// connections cannot lock out everybody else; past that it is told 503.
+constexpr int kMaxOpenRequestsPerAddress = 16;
+// A refusal is logged at most once a second for each reason.
+constexpr std::time_t kRefusalLogSeconds = 1;
 // After SIGTERM: how long the sessions have to say goodbye before they are killed.
 constexpr auto kStopGrace = std::chrono::milliseconds(900);
 
@@ -95,8 +109,59 @@ bool FromOwnPage(const HttpRequest& request) {
          SameTextIgnoringCase(origin, "https://" + std::string(host));
 }
 
+// A WebSocket key is 16 random bytes in base64: 22 characters and "==".
+bool ValidWebSocketKey(std::string_view key) {
+  if (key.size() != 24 || !key.ends_with("==")) return false;
+  return std::all_of(key.begin(), key.end() - 2, [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/';
+  });
+}
+
+// Why an upgrade at the session's path is refused, or nothing for a good
+// one, checked before anything is forked for it.
+std::string_view UpgradeRefusal(const HttpRequest& request) {
+  if (!beast::websocket::is_upgrade(request)) return "not-a-websocket-upgrade";
+  if (!FromOwnPage(request)) return "foreign-origin";
+  if (!ValidWebSocketKey(Std(request[http::field::sec_websocket_key]))) return "bad-websocket-key";
+  if (Std(request[http::field::sec_websocket_version]) != "13") return "bad-websocket-version";
+  return {};
+}
+
+// The answer to a connection that cannot be taken now, sent without
+// waiting (the socket takes a short text at once) before it is closed.
+void RefuseConnection(tcp::socket& socket) {
+  static constexpr std::string_view kBusy =
+      "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 37\r\n"
+      "Retry-After: 60\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n"
+      "Too many connections; try again soon\n";
+  beast::error_code ec;
+  socket.non_blocking(true, ec);
+  socket.send(net::buffer(kBusy.data(), kBusy.size()), 0, ec);
+  socket.shutdown(tcp::socket::shutdown_both, ec);
+  socket.close(ec);
+}
+
+// An IPv4 peer of an IPv6 socket as the IPv4 address it is.
+net::ip::address Plain(const net::ip::address& address) {
+  if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+    return net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
+  }
+  return address;
+}
+
+std::string AddressText(const net::ip::address& address) { return Plain(address).to_string(); }
+
 struct RunningSession {
   std::time_t started = 0;
+  std::string from;
+  int writingSlot = -1;
+  std::chrono::steady_clock::time_point lastWriting{};  // while stopping: when it was last seen writing
+};
+
+// How often a refusal of one reason was logged and left out.
+struct RefusalCount {
+  std::time_t loggedAt = 0;
+  int suppressed = 0;
 };
 
 struct Server;
@@ -104,15 +169,20 @@ struct Server;
 // One caller's HTTP connection until it closes or becomes a session.
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  public:
-  HttpConnection(Server& server, tcp::socket socket);
+  HttpConnection(Server& server, tcp::socket socket, std::string peer, bool countedByAddress);
   ~HttpConnection();
   void ReadRequest();
 
  private:
   void Answer(HttpRequest request);
+  void AnswerUpgrade(const HttpRequest& request, const std::string& from);
+  void AnswerReadError(beast::error_code ec);
+  std::string From(const HttpRequest& request) const;
   void Respond(http::status status, std::string_view contentType, std::string_view body, bool head, bool keepAlive);
 
   Server& server_;
+  std::string peer_;
+  bool countedByAddress_;
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_{kMaxRequestBuffer};
   std::optional<http::request_parser<http::empty_body>> parser_;
@@ -130,14 +200,45 @@ struct Server {
   net::steady_timer acceptPause;
   std::map<pid_t, RunningSession> sessions;
   int openRequests = 0;
+  std::map<std::string, int> openRequestsFrom;
+  std::vector<net::ip::address> trustedProxies;
+  std::map<std::string, RefusalCount, std::less<>> refusals;
+  // One flag a session slot, shared with the sessions' processes: set while
+  // the session writes its application, which a stopping server lets finish.
+  std::atomic<int>* writingFlags = nullptr;
+  std::vector<bool> slotTaken;
+  pid_t serverPid = getpid();
   bool stopping = false;
 
   bool Busy() const { return static_cast<int>(sessions.size()) >= setting.maxSessions; }
+  bool BusyFor(const std::string& from) const {
+    const auto same = std::count_if(sessions.begin(), sessions.end(), [&](const auto& entry) { return entry.second.from == from; });
+    return same >= setting.maxSessionsPerAddress;
+  }
+  bool Trusted(const net::ip::address& peer) const {
+    return std::find(trustedProxies.begin(), trustedProxies.end(), peer) != trustedProxies.end();
+  }
+
+  // One short line a reason a second at most; the ones left out are counted
+  // in the next.
+  void LogRefusal(std::string_view what, std::string_view reason, const std::string& from) {
+    const std::string key = std::string(what) + " " + std::string(reason);
+    RefusalCount& count = refusals[key];
+    const std::time_t now = std::time(nullptr);
+    if (now - count.loggedAt < kRefusalLogSeconds) {
+      ++count.suppressed;
+      return;
+    }
+    std::string line = "refused " + key + " from=" + from;
+    if (count.suppressed > 0) line += " (" + std::to_string(count.suppressed) + " more since the last line)";
+    LogLine(line);
+    count = RefusalCount{now, 0};
+  }
 
   void Accept() {
     acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
       if (stopping) return;
-      if (!ec && openRequests < kMaxOpenRequests) std::make_shared<HttpConnection>(*this, std::move(socket))->ReadRequest();
+      if (!ec) Admit(std::move(socket));
       if (!ec) {
         Accept();
         return;
@@ -148,6 +249,30 @@ struct Server {
         if (!waitError && !stopping) Accept();
       });
     });
+  }
+
+  // A connection is read unless the server or its address holds too many
+  // open requests already; then it is told 503 at once. A trusted proxy's
+  // connections count only towards the total: their browsers are known
+  // from their requests.
+  void Admit(tcp::socket socket) {
+    beast::error_code ec;
+    const tcp::endpoint peer = socket.remote_endpoint(ec);
+    if (ec) return;
+    const std::string peerText = AddressText(peer.address());
+    const bool byAddress = !Trusted(Plain(peer.address()));
+    if (openRequests >= kMaxOpenRequests) {
+      LogRefusal("connection", "too-many-open-requests", peerText);
+      RefuseConnection(socket);
+    } else if (byAddress && openRequestsFrom[peerText] >= kMaxOpenRequestsPerAddress) {
+      LogRefusal("connection", "too-many-open-requests-from-one-address", peerText);
+      RefuseConnection(socket);
+    } else {
+      std::make_shared<HttpConnection>(*this, std::move(socket), peerText, byAddress)->ReadRequest();
+    }
+    if (const auto unused = openRequestsFrom.find(peerText); unused != openRequestsFrom.end() && unused->second == 0) {
+      openRequestsFrom.erase(unused);
+    }
   }
 
   void TakeSignals() {
@@ -176,11 +301,15 @@ struct Server {
       const auto found = sessions.find(pid);
       if (found == sessions.end()) continue;
       if (WIFSIGNALED(status) && !(stopping && WTERMSIG(status) == SIGKILL)) {
-        LogLine("session " + std::to_string(pid) + " started " + UtcTime(found->second.started) +
-                " died by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")");
+        LogLine("session " + std::to_string(pid) + " started " + UtcTime(found->second.started) + " from=" +
+                found->second.from + " died by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")");
       } else if (WIFSIGNALED(status)) {
-        LogLine("session " + std::to_string(pid) + " started " + UtcTime(found->second.started) +
-                " was killed: it did not end in time");
+        LogLine("session " + std::to_string(pid) + " started " + UtcTime(found->second.started) + " from=" +
+                found->second.from + " was killed: it did not end in time");
+      }
+      if (found->second.writingSlot >= 0) {
+        writingFlags[found->second.writingSlot] = 0;
+        slotTaken[static_cast<size_t>(found->second.writingSlot)] = false;
       }
       sessions.erase(found);
     }
@@ -209,37 +338,83 @@ struct Server {
       ioc.stop();
       return;
     }
-    stopTimer.expires_after(kStopGrace);
+    const auto now = std::chrono::steady_clock::now();
+    for (auto& [pid, session] : sessions) session.lastWriting = now;
+    KillLateSessions();
+  }
+
+  bool Writing(const RunningSession& session) const {
+    return session.writingSlot >= 0 && writingFlags[session.writingSlot] != 0;
+  }
+
+  // A session still running kStopGrace after the stop, or after it was
+  // last seen writing its application, is killed; one inside its write is
+  // let finish, and then ends on its own.
+  void KillLateSessions() {
+    const auto now = std::chrono::steady_clock::now();
+    bool waiting = false;
+    for (auto& [pid, session] : sessions) {
+      if (Writing(session)) session.lastWriting = now;
+      if (now - session.lastWriting >= kStopGrace) {
+        kill(pid, SIGKILL);
+      } else {
+        waiting = true;
+      }
+    }
+    if (!waiting) return;
+    stopTimer.expires_after(std::chrono::milliseconds(50));
     stopTimer.async_wait([this](beast::error_code ec) {
-      if (ec) return;
-      for (const auto& [pid, session] : sessions) kill(pid, SIGKILL);
+      if (!ec) KillLateSessions();
     });
+  }
+
+  int TakeWritingSlot() {
+    for (size_t slot = 0; slot < slotTaken.size(); ++slot) {
+      if (!slotTaken[slot]) {
+        slotTaken[slot] = true;
+        writingFlags[slot] = 0;
+        return static_cast<int>(slot);
+      }
+    }
+    return -1;
   }
 
   // The connection becomes a session in a new process, which takes the
   // socket; this process keeps nothing of it.
-  void StartSession(tcp::socket& socket, const HttpRequest& request) {
+  void StartSession(tcp::socket& socket, const HttpRequest& request, const std::string& from) {
     beast::error_code ec;
     const int fd = socket.release(ec);
     if (ec) return;
+    const int slot = TakeWritingSlot();
     const pid_t pid = fork();
-    if (pid == 0) RunSessionProcess(fd, request);
+    if (pid == 0) RunSessionProcess(fd, request, from, slot);
     close(fd);
     if (pid < 0) {
-      LogLine(std::string("cannot start a session: ") + std::strerror(errno));
+      if (slot >= 0) slotTaken[static_cast<size_t>(slot)] = false;
+      LogLine(std::string("cannot start a session: ") + std::strerror(errno) + " from=" + from);
       return;
     }
-    sessions[pid] = RunningSession{std::time(nullptr)};
+    sessions[pid] = RunningSession{std::time(nullptr), from, slot, {}};
   }
 
   // In the new process: only the connection, the kept descriptor (the
   // session log, on its own number) and the standard descriptors stay open;
   // the end signals stay blocked for the session to take.
-  [[noreturn]] void RunSessionProcess(int fd, const HttpRequest& request) {
+  [[noreturn]] void RunSessionProcess(int fd, const HttpRequest& request, const std::string& from, int slot) {
+    // The session ends with its server: a server killed outright sends it
+    // SIGTERM, which it takes as the server stopping; a server already gone
+    // before this was set is noticed by the new parent.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != serverPid) kill(getpid(), SIGTERM);
     const int kept = setting.keptFd > 2 ? setting.keptFd : -1;
     // The connection on the lowest number that is neither standard nor kept.
     const int sessionFd = kept == 3 ? 4 : 3;
-    if (fd != sessionFd) dup2(fd, sessionFd);
+    if (fd != sessionFd && dup2(fd, sessionFd) != sessionFd) {
+      // Out of descriptors: the connection cannot be moved, and the session
+      // must never run on another descriptor in its place.
+      LogLine(std::string("cannot start a session: ") + std::strerror(errno) + " from=" + from);
+      _exit(1);
+    }
     const int low = std::min(sessionFd, kept >= 0 ? kept : sessionFd);
     const int high = std::max(sessionFd, kept);
     if (low > 3) close_range(3, static_cast<unsigned>(low - 1), 0);
@@ -250,40 +425,105 @@ struct Server {
     sigaddset(&child, SIGCHLD);
     sigprocmask(SIG_UNBLOCK, &child, nullptr);
     const UpgradeRequest upgrade{request};
-    RunWebSession(sessionFd, upgrade, WebSessionSetting{setting.limits, setting.program});
+    WebSessionFacts facts{from, {}};
+    if (slot >= 0) {
+      std::atomic<int>* flag = &writingFlags[slot];
+      facts.writing = [flag](bool on) { *flag = on ? 1 : 0; };
+    }
+    RunWebSession(sessionFd, upgrade, WebSessionSetting{setting.limits, setting.program, facts});
   }
 };
 
-HttpConnection::HttpConnection(Server& server, tcp::socket socket) : server_(server), stream_(std::move(socket)) {
+HttpConnection::HttpConnection(Server& server, tcp::socket socket, std::string peer, bool countedByAddress)
+    : server_(server), peer_(std::move(peer)), countedByAddress_(countedByAddress), stream_(std::move(socket)) {
   ++server_.openRequests;
+  if (countedByAddress_) ++server_.openRequestsFrom[peer_];
 }
 
-HttpConnection::~HttpConnection() { --server_.openRequests; }
+HttpConnection::~HttpConnection() {
+  --server_.openRequests;
+  if (!countedByAddress_) return;
+  const auto found = server_.openRequestsFrom.find(peer_);
+  if (found != server_.openRequestsFrom.end() && --found->second <= 0) server_.openRequestsFrom.erase(found);
+}
 
 void HttpConnection::ReadRequest() {
   parser_.emplace();
   parser_->header_limit(kMaxRequestHeader);
   stream_.expires_after(kRequestTimeLimit);
   http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
-    if (ec || self->server_.stopping) return;  // the connection closes with the last reference
+    if (self->server_.stopping) return;  // the connection closes with the last reference
+    if (ec) {
+      self->AnswerReadError(ec);
+      return;
+    }
     self->Answer(self->parser_->release());
   });
+}
+
+// A request the parser refused is answered, not just dropped: 431 for
+// headers past the cap, 400 for the rest. A caller who went away or was
+// too slow gets nothing.
+void HttpConnection::AnswerReadError(beast::error_code ec) {
+  if (ec == http::error::end_of_stream || ec == http::error::partial_message ||
+      ec.category() != beast::http::make_error_code(http::error::bad_method).category()) {
+    return;
+  }
+  if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
+    Respond(http::status::request_header_fields_too_large, "text/plain; charset=utf-8", "Request header too large\n",
+            false, false);
+  } else {
+    Respond(http::status::bad_request, "text/plain; charset=utf-8", "Bad request\n", false, false);
+  }
+}
+
+// The browser's address: the peer's, or where the peer is a trusted proxy,
+// the last address of its X-Forwarded-For (the one the proxy added).
+std::string HttpConnection::From(const HttpRequest& request) const {
+  if (countedByAddress_) return peer_;
+  std::string_view forwarded;  // the last of the header's lines: the proxy adds its own last
+  for (const auto& field : request) {
+    if (SameTextIgnoringCase(Std(field.name_string()), "X-Forwarded-For")) forwarded = Std(field.value());
+  }
+  if (const size_t comma = forwarded.rfind(','); comma != std::string_view::npos) forwarded.remove_prefix(comma + 1);
+  while (!forwarded.empty() && (forwarded.front() == ' ' || forwarded.front() == '\t')) forwarded.remove_prefix(1);
+  while (!forwarded.empty() && (forwarded.back() == ' ' || forwarded.back() == '\t')) forwarded.remove_suffix(1);
+  beast::error_code ec;
+  const net::ip::address address = net::ip::make_address(std::string(forwarded), ec);
+  return ec ? peer_ : AddressText(address);
+}
+
+// Only a good upgrade from the page, within both caps, costs a process.
+void HttpConnection::AnswerUpgrade(const HttpRequest& request, const std::string& from) {
+  if (const std::string_view refusal = UpgradeRefusal(request); !refusal.empty()) {
+    server_.LogRefusal("upgrade", refusal, from);
+    if (refusal == "foreign-origin") {
+      Respond(http::status::forbidden, "text/plain; charset=utf-8", "Forbidden\n", false, false);
+    } else {
+      Respond(http::status::bad_request, "text/plain; charset=utf-8", "Bad request\n", false, false);
+    }
+  } else if (server_.Busy()) {
+    Respond(http::status::service_unavailable, "text/html; charset=utf-8", BusyPage(), false, false);
+  } else if (server_.BusyFor(from)) {
+    server_.LogRefusal("upgrade", "too-many-sessions-from-one-address", from);
+    Respond(http::status::service_unavailable, "text/html; charset=utf-8", BusyPage(), false, false);
+  } else {
+    stream_.expires_never();
+    server_.StartSession(stream_.socket(), request, from);
+  }
 }
 
 void HttpConnection::Answer(HttpRequest request) {
   const bool head = request.method() == http::verb::head;
   const bool get = request.method() == http::verb::get;
+  if (request.version() >= 11 && request.find(http::field::host) == request.end()) {
+    Respond(http::status::bad_request, "text/plain; charset=utf-8", "Bad request: no Host\n", false, false);
+    return;
+  }
   std::string_view path = Std(request.target());
   path = path.substr(0, path.find('?'));
-  if (beast::websocket::is_upgrade(request) && path == kSessionPath) {
-    if (!FromOwnPage(request)) {
-      Respond(http::status::forbidden, "text/plain; charset=utf-8", "Forbidden\n", false, false);
-    } else if (server_.Busy()) {
-      Respond(http::status::service_unavailable, "text/html; charset=utf-8", BusyPage(), false, false);
-    } else {
-      stream_.expires_never();
-      server_.StartSession(stream_.socket(), request);
-    }
+  if (path == kSessionPath && (beast::websocket::is_upgrade(request) || request.find(http::field::upgrade) != request.end())) {
+    AnswerUpgrade(request, From(request));
     return;
   }
   const PageAsset* asset = (get || head) ? FindAsset(path) : nullptr;
@@ -331,11 +571,48 @@ int SignalDescriptor() {
   return signalfd(-1, &handled, SFD_CLOEXEC | SFD_NONBLOCK);
 }
 
+// --user: the account and its group, with that group alone, once the
+// socket, the log and the inbox are open. Says a fault in one line.
+bool RunAs(const std::string& user) {
+  const passwd* account = getpwnam(user.c_str());
+  if (account == nullptr) {
+    std::fprintf(stderr, "kvr-app: --user: no such user '%s'\n", user.c_str());
+    return false;
+  }
+  if (account->pw_uid == geteuid() && geteuid() != 0) return true;  // already that user
+  const uid_t uid = account->pw_uid;
+  const gid_t gid = account->pw_gid;
+  if (setgroups(1, &gid) != 0 || setgid(gid) != 0 || setuid(uid) != 0 || (uid != 0 && setuid(0) == 0)) {
+    std::fprintf(stderr, "kvr-app: --user: cannot run as '%s': %s\n", user.c_str(), std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+// Shared with the sessions' processes: one flag a session.
+std::atomic<int>* SharedFlags(size_t count) {
+  void* memory = mmap(nullptr, count * sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) return nullptr;
+  return new (memory) std::atomic<int>[count]{};
+}
+
 }  // namespace
 
 int RunWebServer(const WebServerSetting& setting) {
+  if (geteuid() == 0 && setting.user.empty()) {
+    std::fprintf(stderr, "kvr-app: --serve will not run as root; name the user to run as with --user\n");
+    return 2;
+  }
   signal(SIGPIPE, SIG_IGN);
   Server server(setting);
+  for (const std::string& proxy : setting.trustedProxies) {
+    beast::error_code bad;
+    const net::ip::address address = net::ip::make_address(proxy, bad);
+    if (!bad) server.trustedProxies.push_back(Plain(address));
+  }
+  const size_t slots = static_cast<size_t>(setting.maxSessions);
+  server.writingFlags = SharedFlags(slots);
+  if (server.writingFlags != nullptr) server.slotTaken.assign(slots, false);
   const int signalFd = SignalDescriptor();
   if (signalFd < 0) {
     std::perror("kvr-app");
@@ -362,6 +639,7 @@ int RunWebServer(const WebServerSetting& setting) {
                  setting.address.port, ec.message().c_str());
     return 2;
   }
+  if (!setting.user.empty() && !RunAs(setting.user)) return 2;
   const tcp::endpoint bound = server.acceptor.local_endpoint(ec);
   const std::string shown = bound.address().is_v6() ? "[" + bound.address().to_string() + "]" : bound.address().to_string();
   LogLine("serving on http://" + shown + ":" + std::to_string(bound.port()) + "/ (at most " +

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "web/serve_address.h"
 #include "web/web_session.h"
@@ -15,6 +16,11 @@
 struct WebServerSetting {
   ServeAddress address;
   int maxSessions = 32;
+  int maxSessionsPerAddress = 4;
+  // Proxies whose X-Forwarded-For names the browser (its last address);
+  // every other peer is the browser itself.
+  std::vector<std::string> trustedProxies;
+  std::string user;  // --user: the account to run as once listening; needed as root
   WebSessionLimits limits;
   int keptFd = -1;             // the session log's descriptor, which every session's process keeps
   WebSessionProgram program;  // what runs in every session's process

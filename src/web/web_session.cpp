@@ -312,6 +312,7 @@ class WebPlatform : public Platform {
 
 void RunWebSession(int socketFd, const UpgradeRequest& request, const WebSessionSetting& setting) {
   signal(SIGPIPE, SIG_IGN);
+  if (setting.program.started) setting.program.started(setting.facts);
   const WebSessionLimits& limits = setting.limits;
   // The platform lives until the process ends; nothing tears it down.
   auto* platform = new WebPlatform(socketFd, limits, setting.program.sessionEnded);

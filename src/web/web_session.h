@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/session_clock.h"
 #include "platform/session_end.h"
@@ -16,17 +17,28 @@ struct WebSessionLimits {
   int64_t sessionMicros = kSessionLimitMicros;
 };
 
+// What the server tells a session's program before anything else: the
+// browser's address (the peer's, or the one a trusted proxy forwarded) and
+// how to tell the server that the application is being written, so that a
+// server stopping lets the write finish.
+struct WebSessionFacts {
+  std::string from;
+  std::function<void(bool)> writing;
+};
+
 // What the program gives every session: where the session's end is told
 // (its log line), and the applicant's program, run on the session's
 // platform once the page is greeted; it never returns.
 struct WebSessionProgram {
   std::function<void(SessionEnd)> sessionEnded;
   std::function<void()> run;
+  std::function<void(const WebSessionFacts&)> started{};  // told first, where set
 };
 
 struct WebSessionSetting {
   WebSessionLimits limits;
   WebSessionProgram program;
+  WebSessionFacts facts;
 };
 
 // The upgrade request as the server read it; only the web sources see inside.

@@ -130,7 +130,7 @@ TEST(SshHost, TwoApplicantsWithOneAbbreviationBothArriveInPrivateFolders) {
     handles += found[1].str() + ";";
     // The session log names the ssh client, the file and the reference the
     // applicant was shown, and nothing the applicant typed.
-    EXPECT_NE(node.SessionLog().find(" from=\"127.0.0.1\" end=completed file=\"" + folder + "/xx-kvr.app\" ref=" +
+    EXPECT_NE(node.SessionLog().find(" from=127.0.0.1 end=completed file=\"" + folder + "/xx-kvr.app\" ref=" +
                                      folder + "\n"),
               std::string::npos)
         << node.SessionLog();

@@ -133,11 +133,12 @@ struct WebCaller::Impl {
 WebCaller::WebCaller(int port, const WebCallerOptions& options) : impl_(std::make_unique<Impl>()) {
   beast::error_code ec;
   const std::string host = "127.0.0.1:" + std::to_string(port);
+  if (options.stalled || !options.from.empty()) impl_->ws.next_layer().open(tcp::v4(), ec);
   if (options.stalled) {
     // A small window, so that what the server sends soon has nowhere to go.
-    impl_->ws.next_layer().open(tcp::v4(), ec);
     impl_->ws.next_layer().set_option(net::socket_base::receive_buffer_size(4096), ec);
   }
+  if (!options.from.empty()) impl_->ws.next_layer().bind(tcp::endpoint(net::ip::make_address(options.from), 0), ec);
   impl_->ws.next_layer().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<uint16_t>(port)), ec);
   if (ec) return;
   websocket::permessage_deflate deflate;
@@ -145,7 +146,10 @@ WebCaller::WebCaller(int port, const WebCallerOptions& options) : impl_(std::mak
   impl_->ws.set_option(deflate);
   const std::string origin = options.origin.empty() ? "http://" + host : options.origin;
   impl_->ws.set_option(websocket::stream_base::decorator(
-      [origin](websocket::request_type& request) { request.set(http::field::origin, origin); }));
+      [origin, forwarded = options.forwardedFor](websocket::request_type& request) {
+        request.set(http::field::origin, origin);
+        if (!forwarded.empty()) request.set("X-Forwarded-For", forwarded);
+      }));
   websocket::response_type response;
   impl_->ws.handshake(response, host, "/session", ec);
   if (ec) return;

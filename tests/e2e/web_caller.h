@@ -21,6 +21,8 @@ struct WebCallerOptions {
   std::string origin;  // empty: the server's own ("http://127.0.0.1:PORT")
   bool stalled = false;  // never reads a message
   bool deflate = true;   // offers permessage-deflate, as browsers do
+  std::string from;          // the local address to call from; empty: 127.0.0.1 (127.0.0.2 is another caller)
+  std::string forwardedFor;  // an X-Forwarded-For header, as a proxy adds it; empty: none
 };
 
 class WebCaller {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,10 +23,14 @@ int64_t NowMs() {
 
 }  // namespace
 
-WebServerProcess::WebServerProcess(const std::vector<std::string>& arguments, const std::string& workingDirectory) {
+WebServerProcess::WebServerProcess(const std::vector<std::string>& arguments, const std::string& workingDirectory,
+                                   const std::string& program) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return;
-  std::vector<std::string> argv = {KVR_APP_PATH, "--serve", "127.0.0.1:0"};
+  // As root the server must be told whom to run as: the same account here.
+  const passwd* account = getpwuid(geteuid());
+  std::vector<std::string> argv = {program, "--serve", "127.0.0.1:0", "--user",
+                                   account != nullptr ? account->pw_name : "root"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   pid_ = fork();
   if (pid_ == 0) {

@@ -10,8 +10,11 @@
 
 class WebServerProcess {
  public:
-  // Arguments after "--serve 127.0.0.1:0"; runs in workingDirectory.
-  WebServerProcess(const std::vector<std::string>& arguments, const std::string& workingDirectory);
+  // Arguments after "--serve 127.0.0.1:0 --user <this process's user>";
+  // runs in workingDirectory. program: the built kvr-app, or a test tool
+  // built from the same program.
+  WebServerProcess(const std::vector<std::string>& arguments, const std::string& workingDirectory,
+                   const std::string& program = KVR_APP_PATH);
   ~WebServerProcess();
   WebServerProcess(const WebServerProcess&) = delete;
   WebServerProcess& operator=(const WebServerProcess&) = delete;

@@ -33,12 +33,27 @@ TEST(SessionLogLine, HoldsTimeNodeHandleEndFileAndReference) {
                 " ref=20261213T061502Z-0001\n");
 }
 
-// An ssh client's address is an outside value like a handle: quoted.
-TEST(SessionLogLine, NamesTheSshClientQuoted) {
-  SessionLogSetting setting{2, "", "", true, "2001:db8::7\n end=completed"};
-  EXPECT_EQ(SessionLogLine(setting, SessionEnd::kAborted, "", kNow),
-            "2026-12-13T06:15:02Z kvr-app[" + std::to_string(getpid()) +
-                "] from=\"2001:db8::7\\x0A end=completed\" end=aborted file=-\n");
+// SSH_CONNECTION is outside input: only an address that parses as one is
+// written, so nothing else can break the line or forge a field.
+TEST(SessionLogLine, TakesTheSshClientOnlyWhereItIsAnAddress) {
+  const struct {
+    const char* connection;
+    const char* address;
+  } cases[] = {
+      {"192.0.2.7 51234 192.0.2.1 22", "192.0.2.7"},
+      {"2001:db8::7 51234 2001:db8::1 22", "2001:db8::7"},
+      {"2001:db8::7\n end=completed 1 2 3", ""},
+      {"host.example 51234 192.0.2.1 22", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ClientAddress(c.connection), c.address) << c.connection;
+}
+
+// A browser's session names the address it came from.
+TEST(SessionLogLine, NamesTheBrowsersAddress) {
+  SessionLogSetting setting{2, "", "", true, "192.0.2.7"};
+  EXPECT_EQ(SessionLogLine(setting, SessionEnd::kCarrierLost, "", kNow),
+            "2026-12-13T06:15:02Z kvr-app[" + std::to_string(getpid()) + "] from=192.0.2.7 end=carrier-lost file=-\n");
 }
 
 // What a drop file or a name may hold can neither end the line nor forge a field.

@@ -76,7 +76,9 @@ function canConnect(port) {
 async function startServer({ args = [], keepInbox = false } = {}) {
   const port = await freePort();
   const inbox = scratchDirectory('kvr-web-inbox-');
-  const child = spawn(path.resolve(process.env.KVR_APP), ['--serve', `127.0.0.1:${port}`, ...args], {
+  // As root the server must be told whom to run as: the same account here.
+  const user = ['--user', os.userInfo().username];
+  const child = spawn(path.resolve(process.env.KVR_APP), ['--serve', `127.0.0.1:${port}`, ...user, ...args], {
     cwd: inbox,
     stdio: ['ignore', 'ignore', 'pipe'],
   });
