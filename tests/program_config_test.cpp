@@ -51,6 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "/etc/kvr-app/kvr-app.toml:1: key 'charset' takes utf-8 or cp437, not 'latin1'"},
         BadFile{"NumberOutOfRange", "max_sessions = 0\n",
                 "/etc/kvr-app/kvr-app.toml:1: key 'max_sessions' takes a number from 1 to 10000, not '0'"},
+        BadFile{"StringForAList", "trusted_proxies = \"127.0.0.1\"\n",
+                "/etc/kvr-app/kvr-app.toml:1: key 'trusted_proxies' takes an array of strings"},
+        BadFile{"NotAnAddressInAList", "trusted_proxies = [\"127.0.0.1\", \"proxy.example\"]\n",
+                "/etc/kvr-app/kvr-app.toml:1: key 'trusted_proxies' takes an IPv4 or IPv6 address, not 'proxy.example'"},
         // TOML's own faults, in the parser's words.
         BadFile{"SyntaxError", "submission = \"a@b.example\"\nserve 8080\n",
                 "/etc/kvr-app/kvr-app.toml:2: Error while parsing key-value pair: expected '=', saw '8'"},
@@ -72,7 +76,9 @@ TEST(ConfigFile, SetsTheGroupsDetailsAndTheOptions) {
                                   "second_contact = \"crew@demo.example\"\n"
                                   "public_url = \"https://apply.demo.example/\"\n"
                                   "serve = 8080\nmax_sessions = 12\ninbox = \"in\"\ninbox_group = 1234\n"
-                                  "log = \"s.log\"\ncharset = \"cp437\"\ncolors = 256\n",
+                                  "log = \"s.log\"\ncharset = \"cp437\"\ncolors = 256\n"
+                                  "max_sessions_per_address = 2\ntrusted_proxies = [\"127.0.0.1\", \"::1\"]\n"
+                                  "user = \"kvr\"\n",
                                   kPath, options),
             "");
   EXPECT_EQ(options.group.submissionAddress, "join@demo.example");
@@ -86,6 +92,9 @@ TEST(ConfigFile, SetsTheGroupsDetailsAndTheOptions) {
   EXPECT_EQ(options.logFile, "s.log");
   EXPECT_EQ(options.terminal.charset, OutputCharset::kCp437);
   EXPECT_EQ(options.terminal.colours, ColourChoice::k256);
+  EXPECT_EQ(options.maxSessionsPerAddress, 2);
+  EXPECT_EQ(options.trustedProxies, (std::vector<std::string>{"127.0.0.1", "::1"}));
+  EXPECT_EQ(options.user, "kvr");
 }
 
 // An option on the command line wins over the file; what it does not name
