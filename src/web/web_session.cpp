@@ -167,6 +167,13 @@ class WebPlatform : public Platform {
     SendNext();
   }
 
+  // The page offers the copy all the same and says it was not stored.
+  void DeliverUnstored(const StoredApplication& copy) override {
+    if (copy.fileName.empty() || copy.fileName.size() > wire::kMaxFileName) return;
+    waiting_.push_back(wire::EncodeUnstoredFile(copy.fileName, copy.bytes));
+    SendNext();
+  }
+
  private:
   void Read() {
     ws_.async_read(readBuffer_, [this](beast::error_code ec, size_t) {
