@@ -319,6 +319,7 @@ class WebPlatform : public Platform {
 
 void RunWebSession(int socketFd, const UpgradeRequest& request, const WebSessionSetting& setting) {
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);  // a file-size limit shows as a failed write (EFBIG), as in a terminal
   const WebSessionLimits& limits = setting.limits;
   // The platform lives until the process ends; nothing tears it down.
   auto* platform = new WebPlatform(socketFd, limits, setting.program.sessionEnded);

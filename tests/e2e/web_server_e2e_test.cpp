@@ -118,13 +118,16 @@ TEST(WebServer, AnApplicationTheInboxCannotTakeIsOfferedForDownloadAllTheSame) {
   WebCaller caller(server.Port());
   ASSERT_TRUE(caller.Connected());
   ASSERT_TRUE(TypeBoardApplication(caller, "Tess Wäb", "TW", kStepMs)) << caller.Screen();
-  ASSERT_TRUE(caller.WaitForText("Disk full in module KVR-APP2 at address ", kStepMs)) << caller.Screen();
+  ASSERT_TRUE(caller.WaitForText("Disk full in module KVR-APP2 at address ", kStepMs)) << caller.Screen() << server.Log();
   caller.Settle();
   const std::vector<wire::FileMessage> copies = caller.UnstoredFiles();
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_EQ(copies[0].name, "tw-kvr.app");
   EXPECT_EQ(WithDateLineOf(ExpectedBoardFile("Tess Wäb", "TW"), copies[0].bytes), copies[0].bytes);
   EXPECT_TRUE(caller.Files().empty());
+  // The report takes keys only after its pause.
+  ASSERT_TRUE(caller.WaitForText("Hit any key to return to system", kStepMs)) << caller.Screen();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
   caller.Send("\r");
   EXPECT_EQ(caller.WaitForEnd(kStepMs), wire::EndHow::kFailure) << caller.Screen();
   ASSERT_TRUE(server.WaitForLog(" end=failed file=- reason=disk-full\n", 5000)) << server.Log();
