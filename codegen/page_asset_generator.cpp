@@ -78,6 +78,7 @@ std::vector<std::pair<std::string, std::string>> Markers() {
       {"@WIRE_FRAME@", number(wire::kFrame)},
       {"@WIRE_FILE@", number(wire::kFile)},
       {"@WIRE_END@", number(wire::kEnd)},
+      {"@WIRE_UNSTORED_FILE@", number(wire::kUnstoredFile)},
       {"@WIRE_KEYS@", number(wire::kKeys)},
       {"@WIRE_COLOURS_FLAG@", number(wire::kColoursFlag)},
       {"@WIRE_CURSOR_FLAG@", number(wire::kCursorFlag)},

@@ -27,16 +27,38 @@ bool IsTypedCharacter(const std::string& key) {
   return code >= 32 && code <= 254;
 }
 
+// The notice from column 2, or blanks over it; never column 80, so that
+// the screen does not scroll.
+void PaintNotice(std::string_view notice) {
+  const size_t width = 78;
+  std::string line(notice.substr(0, width));
+  line.resize(width, ' ');
+  SetColor(11, 0);
+  Locate(kNoticeRow, 2);
+  PrintText(line, false);
+}
+
 }  // namespace
 
-EditResult EditField(int screenRow, int column, int length, std::string& value) {
+EditResult EditField(int screenRow, int column, int length, std::string& value, const FieldRules& rules) {
   size_t cursor = value.size();
   std::optional<EditResult> result;
+  bool noticeShown = !rules.notice.empty();
+  if (noticeShown) {
+    Locate(std::nullopt, std::nullopt, 0);
+    PaintNotice(rules.notice);
+  }
   while (!result) {
     Locate(std::nullopt, std::nullopt, 0);
     PaintFieldBoxWithBrackets(11, screenRow, column, length, value);
     Locate(screenRow, column + static_cast<int>(cursor), 1);
     const std::string key = WaitForKey();
+    if (noticeShown) {
+      noticeShown = false;
+      Locate(std::nullopt, std::nullopt, 0);
+      PaintNotice("");
+      Locate(screenRow, column + static_cast<int>(cursor), 1);
+    }
     if (key == keys::kLeft) {
       if (cursor >= 1) --cursor;
     } else if (key == keys::kRight) {
@@ -59,6 +81,8 @@ EditResult EditField(int screenRow, int column, int length, std::string& value) 
       result = EditResult::NextPage;
     } else if (key == keys::kPgUp) {
       result = EditResult::PreviousPage;
+    } else if (IsTypedCharacter(key) && rules.refuses && rules.refuses(key[0])) {
+      Beep();
     } else if (IsTypedCharacter(key)) {
       // A full field swallows the character.
       if (static_cast<int>(value.size()) < length) {

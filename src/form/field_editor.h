@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 enum class EditResult : int16_t {
   NextField = 1,
@@ -12,10 +13,21 @@ enum class EditResult : int16_t {
   Abort = 666,
 };
 
+// What a field asks of the editor besides its length.
+struct FieldRules {
+  // A typed character this refuses rings the bell and is not typed.
+  bool (*refuses)(char character) = nullptr;
+  // Shown on row 25 in the form's colours until the next key.
+  std::string_view notice;
+};
+
 // Edits value in place in the field whose first character stands at
 // (screenRow, column), and returns when a navigation key is pressed. The
 // value never grows beyond length characters, each of code 32-254.
-EditResult EditField(int screenRow, int column, int length, std::string& value);
+EditResult EditField(int screenRow, int column, int length, std::string& value, const FieldRules& rules = {});
+
+// The row the notice stands on, below the key help bar.
+inline constexpr int kNoticeRow = 25;
 
 // The busy wait between the three colour steps of a typed character.
 inline constexpr int kFadeDelaySteps = 4000;

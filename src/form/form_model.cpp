@@ -8,6 +8,7 @@ void LoadFormPage(FormModel& model, int page, const PageTable& table) {
   for (int row = 1; row <= kFormRows; ++row) {
     model.prompt[page][row] = Utf8ToCp437(table.rows[row - 1].prompt);
     model.maxLength[page][row] = table.rows[row - 1].maxLength;
+    if (table.rows[row - 1].namesFile) model.fileStemField = {static_cast<int16_t>(page), static_cast<int16_t>(row)};
   }
 }
 

@@ -11,6 +11,12 @@
 inline constexpr int kMaxFormPages = 7;
 inline constexpr int kFormRows = 13;
 
+// A field of the form by page and row; page 0: none.
+struct FieldPlace {
+  int16_t page = 0;
+  int16_t row = 0;
+};
+
 // Texts are code page 437 bytes. Index 0 of every table is unused.
 struct FormModel {
   int16_t pageCount = 0;
@@ -18,12 +24,14 @@ struct FormModel {
   std::array<std::array<std::string, kFormRows + 1>, kMaxFormPages + 1> prompt{};
   std::array<std::array<std::string, kFormRows + 1>, kMaxFormPages + 1> answer{};
   std::array<std::array<int16_t, kFormRows + 1>, kMaxFormPages + 1> maxLength{};
+  FieldPlace fileStemField;  // the answer that names the file (form/file_stem.h)
 };
 
 // One built-in page definition.
 struct PageTableRow {
   const char* prompt;  // UTF-8 in the source; loaded as code page 437
   int16_t maxLength;
+  bool namesFile = false;  // the answer names the application file
 };
 
 struct PageTable {
@@ -31,7 +39,8 @@ struct PageTable {
   std::array<PageTableRow, kFormRows> rows;
 };
 
-// Copies the table's title, prompts and maximum lengths into the page.
+// Copies the table's title, prompts and maximum lengths into the page, and
+// where a row names the file, marks that field.
 void LoadFormPage(FormModel& model, int page, const PageTable& table);
 
 // An input row has a prompt and room for an answer; every other row is a

@@ -1,5 +1,9 @@
 #include "form/form_navigation.h"
 
+#include <string_view>
+#include <utility>
+
+#include "form/file_stem.h"
 #include "form/form_screen.h"
 #include "form/page_slide.h"
 #include "screen/palette_fader.h"
@@ -96,6 +100,26 @@ void PreviousPageMove(const FormModel& model, FormFocus& focus, FocusMove& move)
   move.slides.push_back({static_cast<int16_t>(focus.page + 1), focus.page});
 }
 
+// Leaving the last page forward with an abbreviation that cannot name the
+// file: back to it instead, in one slide from the page left, so that the
+// form is never finished without a file name.
+bool HoldsAtFileStem(const FormModel& model, const FormFocus& left, FormFocus& focus, FocusMove& move) {
+  const FieldPlace stem = model.fileStemField;
+  if (stem.page < 1 || CanNameFile(model.answer[stem.page][stem.row])) return false;
+  move.done = false;
+  move.slides.clear();
+  if (left.page != stem.page) move.slides.push_back({left.page, stem.page});
+  focus = {stem.page, stem.row};
+  return true;
+}
+
+// The rules of the focused field.
+FieldRules RulesOf(const FormModel& model, const FormFocus& focus) {
+  FieldRules rules;
+  if (focus.page == model.fileStemField.page && focus.row == model.fileStemField.row) rules.refuses = IsBadStemByte;
+  return rules;
+}
+
 }  // namespace
 
 FocusMove MoveFocus(const FormModel& model, FormFocus& focus, EditResult result) {
@@ -126,15 +150,22 @@ bool FillInForm(FormModel& model) {
   FadeIn();
   EditResult lastResult = EditResult::NextField;
   bool done = false;
+  std::string_view notice;
   while (!done) {
     PaintFormPage(focus.page, model.pageCount, model);
     std::string& answer = model.answer[focus.page][focus.row];
     // The editor works on a copy, stored back whatever key ended it.
     std::string edited = answer;
+    FieldRules rules = RulesOf(model, focus);
+    rules.notice = std::exchange(notice, {});
     lastResult = EditField(focus.row + kFormRowOffset, static_cast<int>(model.prompt[focus.page][focus.row].size()) + 2,
-                           model.maxLength[focus.page][focus.row], edited);
+                           model.maxLength[focus.page][focus.row], edited, rules);
     answer = edited;
-    const FocusMove move = MoveFocus(model, focus, lastResult);
+    const FormFocus left = focus;
+    FocusMove move = MoveFocus(model, focus, lastResult);
+    if (move.done && lastResult != EditResult::Abort && HoldsAtFileStem(model, left, focus, move)) {
+      notice = kFileStemNotice;
+    }
     for (const PageTurn& turn : move.slides) SlidePage(turn.oldPage, turn.newPage, model);
     done = move.done;
   }

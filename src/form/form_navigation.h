@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "form/art_class_flags.h"
@@ -35,6 +36,12 @@ struct FocusMove {
 // Moves the focus by the editor's result, skipping display rows.
 FocusMove MoveFocus(const FormModel& model, FormFocus& focus, EditResult result);
 
+// What row 25 says when the form goes back to an abbreviation that cannot
+// name the file.
+inline constexpr std::string_view kFileStemNotice = "Type a 2-letter abbreviation: it names your application file.";
+
 // Shows page 1, fades in and lets the applicant edit until the form is
-// complete (true) or aborted (false).
+// complete (true) or aborted (false). Leaving the last page forward with an
+// abbreviation that cannot name the file goes back to it instead, with the
+// notice on row 25.
 bool FillInForm(FormModel& model);

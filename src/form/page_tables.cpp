@@ -8,7 +8,7 @@
 // The personal questions open both applications.
 constexpr std::array<PageTableRow, kFormRows> kPersonalRows = {{
     {"     Your handle: ", 25},
-    {" 2-letter abbrev: ", 2},
+    {" 2-letter abbrev: ", 2, true},
     {"       Real name: ", 58},
     {"             Age: ", 2},
     {"       Sex (M/F): ", 1},

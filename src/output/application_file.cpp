@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <source_location>
 #include <string_view>
 #include <utility>
 
 #include "output/application_text.h"
+#include "form/file_stem.h"
 #include "output/file_failure.h"
 #include "platform/cp437.h"
 
@@ -18,13 +18,6 @@ namespace {
 
 // A step of the write: nothing when it went well, else the failure.
 using Step = std::optional<WriteFailure>;
-
-// The bytes a file name may not hold, with "/" among them so that the name
-// never leads into another directory. The name already has its one full
-// stop, so the stem may have none.
-bool IsBadStemByte(char byte) {
-  return static_cast<uint8_t>(byte) < 32 || std::string_view("\"+,:;<=>[]|*?/.").find(byte) != std::string_view::npos;
-}
 
 // The new file is written under a temporary name beside the final one and
 // renamed over it only when complete.
@@ -99,7 +92,9 @@ Step WriteLocalFile(const std::string& name, std::string_view text, const Writer
 }  // namespace
 
 std::string FileStem(const FormModel& model) {
-  std::string stem = model.answer[1][2];
+  const FieldPlace field = model.fileStemField;
+  if (field.page < 1) return {};
+  std::string stem = model.answer[field.page][field.row];
   for (char& c : stem) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
@@ -109,9 +104,7 @@ std::string FileStem(const FormModel& model) {
 WriteOutcome WriteApplicationFile(const FormModel& model, const GroupDetails& group,
                                   const std::optional<InboxSetting>& inbox, const WriterCalls& calls) {
   const std::string stem = FileStem(model);
-  for (char byte : stem) {
-    if (IsBadStemByte(byte)) return WriteFailure{kBadFileName, std::source_location::current()};
-  }
+  if (!CanNameFile(stem)) return WriteFailure{kBadFileName, std::source_location::current()};
   // The name on disk is the UTF-8 form of the code page 437 name, so that it
   // shows as the applicant typed it.
   StoredApplication stored;
@@ -120,9 +113,13 @@ WriteOutcome WriteApplicationFile(const FormModel& model, const GroupDetails& gr
   stored.bytes = ApplicationFileText(model, stem, group, now);
   if (inbox) {
     std::variant<std::string, WriteFailure> path = WriteIntoInbox(*inbox, stored.fileName, stored.bytes, now, calls.write);
-    if (WriteFailure* failed = std::get_if<WriteFailure>(&path)) return *failed;
+    if (WriteFailure* failed = std::get_if<WriteFailure>(&path)) {
+      failed->unstored = std::move(stored);
+      return *failed;
+    }
     stored.inboxPath = std::get<std::string>(path);
   } else if (Step failed = WriteLocalFile(stored.fileName, stored.bytes, calls)) {
+    failed->unstored = std::move(stored);
     return *failed;
   }
   return stored;

@@ -11,7 +11,9 @@ void LogSessionEnd(Session& session, SessionEnd how) {
   session.ended = how;
   if (!session.log.enabled) return;
   const std::string inboxPath = session.stored ? session.stored->inboxPath : std::string();
-  const std::string line = SessionLogLine(session.log, how, inboxPath, std::time(nullptr));
+  std::string line = SessionLogLine(session.log, how, inboxPath, std::time(nullptr));
+  // The reason follows the line's last field.
+  if (!session.failure.empty()) line.insert(line.size() - 1, " reason=" + session.failure);
   // One write: an O_APPEND write of a short line lands whole.
   ssize_t written;
   do {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "output/group_details.h"
 #include "output/inbox.h"
@@ -17,6 +18,7 @@ struct Session {
   SessionLogSetting log;                      // where the line goes, if anywhere
   std::optional<StoredApplication> stored;    // the application, once it is whole on disk
   std::optional<SessionEnd> ended;            // how it ended, once its line is written
+  std::string failure;                        // why the application could not be stored, as the log says it
 };
 
 // Writes the session's one line with one write(2), so that lines of

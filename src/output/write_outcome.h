@@ -13,10 +13,13 @@
 #include "platform/stored_application.h"
 
 // The failure code for the failure screen, and the place that found it,
-// which the screen reports.
+// which the screen reports; and the file as it would have been, where its
+// bytes were made before the write failed (no inbox path), for a front that
+// can still hand the applicant a copy.
 struct WriteFailure {
   int code = 0;
   std::source_location where;
+  StoredApplication unstored{};
 };
 
 using WriteOutcome = std::variant<StoredApplication, WriteFailure>;

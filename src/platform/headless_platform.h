@@ -38,6 +38,7 @@ class HeadlessPlatform : public Platform {
   void Present(const Frame& frame) override;
   bool IsInteractive() override { return interactive; }
   [[noreturn]] void Exit(int status) override;
+  void Bell() override { ++bells; }
 
   int64_t nowMicros = 0;
   bool interactive = false;
@@ -46,6 +47,7 @@ class HeadlessPlatform : public Platform {
   std::vector<Frame> frames;
   Frame lastFrame;
   int64_t frameCount = 0;
+  int bells = 0;
   // Called at every present, for tests that watch the screen as it changes.
   std::function<void(const Frame&)> onPresent;
 };

@@ -65,9 +65,18 @@ class Platform {
   // True when standard input and output are both an interactive terminal.
   virtual bool IsInteractive() = 0;
 
+  // Rings the bell: a typed character the field refuses. A front without
+  // a bell does nothing.
+  virtual void Bell() {}
+
   // The application is whole on disk. A front that hands the applicant a
   // copy does it here; the others have nothing to do.
   virtual void Deliver(const StoredApplication& /*stored*/) {}
+
+  // The application is whole but could not be stored. A front that can
+  // hand the applicant a copy does it here, saying it was not stored; the
+  // failure report follows.
+  virtual void DeliverUnstored(const StoredApplication& /*copy*/) {}
 
   // Gives the terminal back and ends the process with the status.
   [[noreturn]] virtual void Exit(int status) = 0;

@@ -47,6 +47,8 @@ void SleepSeconds(int seconds) {
   }
 }
 
+void Beep() { ActivePlatform().Bell(); }
+
 void SpinDelay(int count) {
   Platform& platform = ActivePlatform();
   PresentFrame();

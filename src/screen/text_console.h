@@ -55,6 +55,8 @@ std::string PollKey();
 std::string WaitForKey();
 void SleepSeconds(int seconds);
 void SpinDelay(int count);
+// Rings the bell, as the PC's speaker beeps.
+void Beep();
 // Shows the screen as it stands now (the program is about to wait).
 void PresentFrame();
 

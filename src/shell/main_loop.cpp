@@ -9,6 +9,7 @@
 #include "output/application_file.h"
 #include "output/application_reference.h"
 #include "screen/art_images.h"
+#include "screen/failure_table.h"
 #include "screen/palette_fader.h"
 #include "screen/text_console.h"
 #include "shell/art_class_picker.h"
@@ -22,7 +23,9 @@ using ClosingScreens = void (*)(const ClosingFacts& facts);
 
 // After a form: the main screen again where the applicant left it with Esc;
 // else the file is stored, handed to the front and recorded, and the
-// closing screens end the program.
+// closing screens end the program. A write that fails is recorded with its
+// reason, the front may still hand the applicant the copy, and the failure
+// report ends the program.
 void FinishForm(Session& session, const std::optional<FormModel>& model, ClosingScreens closing,
                 const WriterCalls& calls) {
   if (!model) {
@@ -30,7 +33,11 @@ void FinishForm(Session& session, const std::optional<FormModel>& model, Closing
     return;
   }
   WriteOutcome outcome = WriteApplicationFile(*model, session.group, session.inbox, calls);
-  if (const WriteFailure* failure = std::get_if<WriteFailure>(&outcome)) FailProgram(failure->code, failure->where);
+  if (const WriteFailure* failure = std::get_if<WriteFailure>(&outcome)) {
+    session.failure = FailureReason(failure->code);
+    if (!failure->unstored.bytes.empty()) ActivePlatform().DeliverUnstored(failure->unstored);
+    FailProgram(failure->code, failure->where);
+  }
   session.stored = std::get<StoredApplication>(std::move(outcome));
   ActivePlatform().Deliver(*session.stored);
   closing({FileStem(*model), session.group, ApplicationReference(session.stored->inboxPath)});

@@ -120,6 +120,8 @@ class TerminalPlatform : public Platform {
     std::exit(status);
   }
 
+  void Bell() override { Send("\a"); }
+
   // A door's end line says whether the application was stored.
   void Deliver(const StoredApplication& /*stored*/) override { stored_ = true; }
 

@@ -167,6 +167,13 @@ class WebPlatform : public Platform {
     SendNext();
   }
 
+  // The page offers the copy all the same and says it was not stored.
+  void DeliverUnstored(const StoredApplication& copy) override {
+    if (copy.fileName.empty() || copy.fileName.size() > wire::kMaxFileName) return;
+    waiting_.push_back(wire::EncodeUnstoredFile(copy.fileName, copy.bytes));
+    SendNext();
+  }
+
  private:
   void Read() {
     ws_.async_read(readBuffer_, [this](beast::error_code ec, size_t) {
@@ -312,6 +319,7 @@ class WebPlatform : public Platform {
 
 void RunWebSession(int socketFd, const UpgradeRequest& request, const WebSessionSetting& setting) {
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);  // a file-size limit shows as a failed write (EFBIG), as in a terminal
   if (setting.program.started) setting.program.started(setting.facts);
   const WebSessionLimits& limits = setting.limits;
   // The platform lives until the process ends; nothing tears it down.

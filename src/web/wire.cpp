@@ -106,18 +106,35 @@ bool ApplyFrame(std::string_view message, Frame& frame) {
   return true;
 }
 
-std::string EncodeFile(std::string_view name, std::string_view bytes) {
-  std::string out{static_cast<char>(kFile), static_cast<char>(name.size())};
+namespace {
+
+// FILE and UNSTORED_FILE: the type, the name's length, the name, the bytes.
+std::string EncodeNamedFile(uint8_t type, std::string_view name, std::string_view bytes) {
+  std::string out{static_cast<char>(type), static_cast<char>(name.size())};
   out.append(name);
   out.append(bytes);
   return out;
 }
 
-std::optional<FileMessage> DecodeFile(std::string_view message) {
-  if (message.size() < 2 || Byte(message, 0) != kFile) return std::nullopt;
+std::optional<FileMessage> DecodeNamedFile(uint8_t type, std::string_view message) {
+  if (message.size() < 2 || Byte(message, 0) != type) return std::nullopt;
   const size_t length = Byte(message, 1);
   if (length == 0 || length > kMaxFileName || message.size() < 2 + length) return std::nullopt;
   return FileMessage{std::string(message.substr(2, length)), std::string(message.substr(2 + length))};
+}
+
+}  // namespace
+
+std::string EncodeFile(std::string_view name, std::string_view bytes) { return EncodeNamedFile(kFile, name, bytes); }
+
+std::optional<FileMessage> DecodeFile(std::string_view message) { return DecodeNamedFile(kFile, message); }
+
+std::string EncodeUnstoredFile(std::string_view name, std::string_view bytes) {
+  return EncodeNamedFile(kUnstoredFile, name, bytes);
+}
+
+std::optional<FileMessage> DecodeUnstoredFile(std::string_view message) {
+  return DecodeNamedFile(kUnstoredFile, message);
 }
 
 std::string EncodeEnd(EndHow how) { return {static_cast<char>(kEnd), static_cast<char>(how)}; }

@@ -21,6 +21,10 @@
 //   0x03 END    u8 how: 0 the program ended, 1 idle limit, 2 session time
 //               limit, 3 server stopping, 4 failure. The page says the
 //               session has ended and offers to start again.
+//   0x04 UNSTORED_FILE  as FILE, for an application the server could not
+//               store (the failure report follows, then END 4): the page
+//               offers it as a download all the same and says that it was
+//               not stored, so the applicant can send it in.
 //
 // The page opens the WebSocket at "/session" on the server it came from.
 //
@@ -47,6 +51,7 @@ namespace wire {
 inline constexpr uint8_t kFrame = 0x01;
 inline constexpr uint8_t kFile = 0x02;
 inline constexpr uint8_t kEnd = 0x03;
+inline constexpr uint8_t kUnstoredFile = 0x04;
 inline constexpr uint8_t kKeys = 0x01;
 
 inline constexpr uint8_t kColoursFlag = 1;
@@ -73,6 +78,9 @@ struct FileMessage {
   std::string bytes;
 };
 std::optional<FileMessage> DecodeFile(std::string_view message);
+// UNSTORED_FILE, laid out as FILE.
+std::string EncodeUnstoredFile(std::string_view name, std::string_view bytes);
+std::optional<FileMessage> DecodeUnstoredFile(std::string_view message);
 
 std::string EncodeEnd(EndHow how);
 std::optional<EndHow> DecodeEnd(std::string_view message);

@@ -2,6 +2,11 @@
 // and pages, and leaving with Esc.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "e2e/board_application.h"
 #include "e2e/pty_session.h"
 
 namespace {
@@ -77,6 +82,43 @@ TEST(FormE2e, BoardFormTypeMovePasteAndAbort) {
   ASSERT_TRUE(end.has_value());
   EXPECT_TRUE(end->exited);
   EXPECT_EQ(end->status, 0);
+}
+
+// The abbreviation takes no character a file name may not hold, and the
+// form will not finish without one that can name the file: the focus goes
+// back to it with a line on row 25, and then a good one writes the file.
+TEST(FormE2e, TheAbbreviationMustNameTheFile) {
+  ScratchDirectory dir;
+  ASSERT_FALSE(dir.path.empty());
+  PtyOptions options;
+  options.workingDirectory = dir.path.string();
+  PtySession session(options);
+  ASSERT_TRUE(TypeBoardApplication(session, "Tal", "/.")) << session.Screen();
+
+  ASSERT_TRUE(session.WaitFor([&] { return session.Text(8, 1, 8) == "Page 1/4" && session.CursorRow() == 11; }, 10000))
+      << session.Screen();
+  session.Settle();
+  EXPECT_EQ(session.Text(25, 2, 62), "Type a 2-letter abbreviation: it names your application file.");
+  EXPECT_EQ(session.Foreground(25, 2), kLightCyan);
+  EXPECT_EQ(session.Text(10, 19, 24), "[Tal..");
+  EXPECT_EQ(session.Text(11, 19, 22), "[..]");  // neither "/" nor "." was typed
+  EXPECT_EQ(session.CursorColumn(), 20);
+  EXPECT_TRUE(FileNames(dir.path).empty());
+
+  session.Send("TB");
+  ASSERT_TRUE(session.WaitFor([&] { return session.Text(11, 19, 22) == "[TB]"; })) << session.Screen();
+  session.Settle();
+  EXPECT_EQ(session.Text(25, 1, 80), std::string(80, ' '));
+  for (int page = 1; page <= 4; ++page) {
+    session.Send(ptykeys::kPgDn);
+    session.Settle(300, 15000);
+  }
+  ASSERT_TRUE(session.WaitForText("Press enter...", 20000)) << session.Screen();
+  ASSERT_EQ(FileNames(dir.path), std::vector<std::string>{"tb-kvr.app"});
+  const std::string text = ReadFile(dir.path / "tb-kvr.app");
+  EXPECT_EQ(text, WithDateLineOf(ExpectedBoardFile("Tal", "TB"), text));
+  session.Signal(SIGTERM);
+  session.WaitExit(10000);
 }
 
 }  // namespace

@@ -82,6 +82,7 @@ struct WebCaller::Impl {
   std::condition_variable changed;
   Frame screen;
   std::vector<wire::FileMessage> files;
+  std::vector<wire::FileMessage> unstoredFiles;
   std::optional<wire::EndHow> end;
   bool closed = false;
   int64_t messages = 0;
@@ -104,6 +105,8 @@ struct WebCaller::Impl {
         wire::ApplyFrame(message, screen);
       } else if (auto file = wire::DecodeFile(message)) {
         files.push_back(std::move(*file));
+      } else if (auto unstored = wire::DecodeUnstoredFile(message)) {
+        unstoredFiles.push_back(std::move(*unstored));
       } else if (auto how = wire::DecodeEnd(message)) {
         end = how;
       }
@@ -243,6 +246,11 @@ bool WebCaller::WaitForClose(int timeoutMs) {
 std::vector<wire::FileMessage> WebCaller::Files() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->files;
+}
+
+std::vector<wire::FileMessage> WebCaller::UnstoredFiles() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->unstoredFiles;
 }
 
 int64_t WebCaller::WireBytes() const {

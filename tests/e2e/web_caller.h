@@ -52,6 +52,8 @@ class WebCaller {
   // True when the server closed the connection within the time.
   bool WaitForClose(int timeoutMs);
   std::vector<wire::FileMessage> Files() const;
+  // The UNSTORED_FILE messages: files the server could not store.
+  std::vector<wire::FileMessage> UnstoredFiles() const;
   // Payload bytes received on the socket after the handshake's answer, up
   // to the last message read, as TCP counts them (messages compressed, with
   // their frame headers).

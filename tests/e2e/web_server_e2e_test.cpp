@@ -1,6 +1,7 @@
 // kvr-app --serve end to end: the built program serving WebSocket callers
 // that speak the wire as the page does.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <gtest/gtest.h>
@@ -99,6 +100,38 @@ TEST(WebServer, ABoardApplicationOverTheWireGivesTheSameFileOnTheServerAndInTheD
   ASSERT_TRUE(server.WaitForLog(" end=completed file=\"", 5000)) << server.Log();
   EXPECT_EQ(server.Log().find("Tess"), std::string::npos) << "no answer in the log";
   EXPECT_TRUE(server.WaitForSessions(0, 1000));
+}
+
+// A file the inbox cannot take (here a file size limit smaller than the
+// application) still reaches the applicant: the page is sent the copy as
+// not stored, the failure report follows, the inbox keeps nothing and the
+// log says why.
+TEST(WebServer, AnApplicationTheInboxCannotTakeIsOfferedForDownloadAllTheSame) {
+  ScratchDirectory dir;
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const rlimit small{4096, saved.rlim_max};  // about half of a board application's file
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  WebServerProcess server({}, dir.path.string());  // the server and its sessions keep the limit
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+  ASSERT_NE(server.Port(), 0) << server.Log();
+  WebCaller caller(server.Port());
+  ASSERT_TRUE(caller.Connected());
+  ASSERT_TRUE(TypeBoardApplication(caller, "Tess Wäb", "TW", kStepMs)) << caller.Screen();
+  ASSERT_TRUE(caller.WaitForText("Disk full in module KVR-APP2 at address ", kStepMs)) << caller.Screen() << server.Log();
+  caller.Settle();
+  const std::vector<wire::FileMessage> copies = caller.UnstoredFiles();
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0].name, "tw-kvr.app");
+  EXPECT_EQ(WithDateLineOf(ExpectedBoardFile("Tess Wäb", "TW"), copies[0].bytes), copies[0].bytes);
+  EXPECT_TRUE(caller.Files().empty());
+  // The report takes keys only after its pause.
+  ASSERT_TRUE(caller.WaitForText("Hit any key to return to system", kStepMs)) << caller.Screen();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  caller.Send("\r");
+  EXPECT_EQ(caller.WaitForEnd(kStepMs), wire::EndHow::kFailure) << caller.Screen();
+  ASSERT_TRUE(server.WaitForLog(" end=failed file=- reason=disk-full\n", 5000)) << server.Log();
+  EXPECT_TRUE(InboxEntries(dir.path).empty());
 }
 
 TEST(WebServer, ADroppedConnectionEndsItsSessionAtOnceWritingNothing) {

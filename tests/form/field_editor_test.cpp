@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "form/file_stem.h"
+#include "platform/cp437.h"
 #include "support/headless_run.h"
 #include "terminal/input/key_decoder.h"
 
@@ -204,6 +206,60 @@ TEST(FieldEditor, KeysTypedDuringAFadeAllArriveInOrder) {
   EXPECT_EQ(result, NextField);
   EXPECT_EQ(value, pasted.substr(0, 25));  // what does not fit is dropped
   EXPECT_EQ(RowText(Console().cells, kRow, kColumn, kColumn + 24), pasted.substr(0, 25));
+}
+
+// The abbreviation's field takes only what a file name may hold: each
+// refused character rings the bell once and leaves the value as it was.
+TEST(FieldEditor, AFileStemFieldRingsForWhatANameMayNotHold) {
+  struct Case {
+    std::string typed;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"A", true},      {"z", true},      {"7", true},      {" ", true},      {"@", true},       {"-", true},
+      {"\x8E", true},   {"\xA5", true},   {"\xFE", true},   {"~", true},      {"\"", false},     {"+", false},
+      {",", false},     {":", false},     {";", false},     {"<", false},     {"=", false},      {">", false},
+      {"[", false},     {"]", false},     {"|", false},     {"*", false},     {"?", false},      {"/", false},
+      {".", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    HeadlessPlatform platform;
+    platform.PressAt(kKeyGap, c.typed);
+    platform.PressAt(2 * kKeyGap, kEnter);
+    std::string value = "x";
+    RunHeadless(platform, [&] { EditField(kRow, kColumn, 2, value, FieldRules{IsBadStemByte, {}}); });
+    EXPECT_EQ(value, c.taken ? "x" + c.typed : "x");
+    EXPECT_EQ(platform.bells, c.taken ? 0 : 1);
+    EXPECT_EQ(RowText(Console().cells, kRow, kColumn, kColumn + 1), Cp437ToUtf8(c.taken ? "x" + c.typed : "x."));
+  }
+}
+
+// Other fields take them all, without a bell.
+TEST(FieldEditor, AnOrdinaryFieldTakesWhatANameMayNotHold) {
+  HeadlessPlatform platform;
+  for (const char* typed : {"/", ".", "?", "\""}) platform.Press(typed);
+  platform.Press(kEnter);
+  std::string value;
+  RunHeadless(platform, [&] { EditField(kRow, kColumn, 25, value); });
+  EXPECT_EQ(value, "/.?\"");
+  EXPECT_EQ(platform.bells, 0);
+}
+
+// A notice stands on row 25 in the form's colours while the editor waits,
+// and the next key, whatever it is, takes it away.
+TEST(FieldEditor, ANoticeStaysUntilTheNextKey) {
+  HeadlessPlatform platform;
+  platform.PressAt(kKeyGap, keys::kRight);
+  platform.PressAt(2 * kKeyGap, kEnter);
+  std::vector<std::string> rows25;
+  platform.onPresent = [&](const Frame& frame) { rows25.push_back(RowText(frame.cells, 25, 1, 80)); };
+  std::string value;
+  RunHeadless(platform, [&] { EditField(kRow, kColumn, 2, value, FieldRules{nullptr, "Say why."}); });
+  ASSERT_EQ(rows25.size(), 2u);
+  EXPECT_EQ(rows25[0], " Say why." + std::string(71, ' '));
+  EXPECT_EQ(rows25[1], std::string(80, ' '));
+  EXPECT_EQ(AttrAt(Console().cells, 25, 2), 0x0B);
 }
 
 }  // namespace

@@ -277,6 +277,8 @@ TEST(BoardForm, ReturnsTheFilledFormOrNothingAfterEsc) {
     SCOPED_TRACE(leave ? "Esc" : "PgDn to the end");
     HeadlessPlatform platform;
     Type(platform, "Tal");
+    platform.Press(keys::kEnter);
+    Type(platform, "TB");
     if (leave) {
       platform.Press(keys::kEsc);
     } else {
@@ -327,10 +329,12 @@ TEST(BoardForm, CompletionWritesTheFileAndEndsOnTheClosingScreens) {
   HeadlessPlatform platform;
   platform.Press(keys::kDown);
   platform.Press(keys::kEnter);
+  platform.Press(keys::kDown);
+  Type(platform, "TB");
   PressTimes(platform, keys::kPgDn, 4);
   PressTimes(platform, keys::kEnter, 2);  // the two pages of the closing screens
   const HeadlessOutcome outcome = RunHeadless(platform, [] { Session session; RunMainLoop(session); });
-  const bool written = std::filesystem::is_regular_file("-kvr.app");
+  const bool written = std::filesystem::is_regular_file("tb-kvr.app");
   std::filesystem::current_path(home);
   std::filesystem::remove_all(dir);
   EXPECT_TRUE(outcome.ended);

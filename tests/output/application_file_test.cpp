@@ -237,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileStems,
                          ::testing::Values(StemCase{"UpperCase", "AB", "ab"}, StemCase{"MixedCase", "zQ", "zq"},
                                            StemCase{"Digits", "07", "07"},
                                            StemCase{"OtherCharacters", "Ñ@", "Ñ@"},
-                                           StemCase{"BlanksKept", "A ", "a "}, StemCase{"Empty", "", ""}),
+                                           StemCase{"BlanksKept", "A ", "a "}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The date and time line: one reading rounded to the nearest second, with
@@ -443,10 +443,10 @@ TEST_F(ApplicationFileTest, BadFileNamesAreRefusedBeforeAnythingIsWritten) {
   WithEarlierFile(dir);
   fs::create_directory(dir / "a");  // what "a/" would lead into
   for (const char* abbrev : {"a\"", "a+", "a,", "a:", "a;", "a<", "a=", "a>", "a[", "a]", "a|", "a*", "a?",
-                             "a/", "a.", "\x01"}) {
+                             "a/", "a.", "\x01", "", "  "}) {
     SCOPED_TRACE(abbrev);
     FormModel model = BuildBoardForm();
-    model.answer[1][2] = abbrev;  // a control byte can only come in this way
+    model.answer[1][2] = abbrev;  // these can only come in this way
     const HeadlessOutcome outcome = Write(model);
     ASSERT_TRUE(outcome.ended);
     EXPECT_EQ(outcome.status, 64);

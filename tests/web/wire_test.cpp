@@ -71,6 +71,14 @@ TEST(Wire, FileEndAndKeysRoundTrip) {
   ASSERT_TRUE(file.has_value());
   EXPECT_EQ(file->name, "ab-kvr.app");
   EXPECT_EQ(file->bytes, bytes);
+  // A file not stored travels as FILE does, under a type of its own.
+  const std::string unstored = wire::EncodeUnstoredFile("ab-kvr.app", bytes);
+  EXPECT_EQ(unstored[0], static_cast<char>(wire::kUnstoredFile));
+  EXPECT_FALSE(wire::DecodeFile(unstored).has_value());
+  const auto copy = wire::DecodeUnstoredFile(unstored);
+  ASSERT_TRUE(copy.has_value());
+  EXPECT_EQ(copy->name, "ab-kvr.app");
+  EXPECT_EQ(copy->bytes, bytes);
   for (auto how : {wire::EndHow::kProgramEnded, wire::EndHow::kIdle, wire::EndHow::kTimeUp,
                    wire::EndHow::kServerStopping, wire::EndHow::kFailure}) {
     EXPECT_EQ(wire::DecodeEnd(wire::EncodeEnd(how)), how);

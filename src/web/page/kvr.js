@@ -24,6 +24,9 @@
   const REFRESH_HZ = 70, CURSOR_REFRESHES = 8, BLINK_REFRESHES = 16;
   const CURSOR_FIRST_LINE = 13, CURSOR_LAST_LINE = 14;
   const MSG_FRAME = @WIRE_FRAME@, MSG_FILE = @WIRE_FILE@, MSG_END = @WIRE_END@, MSG_KEYS = @WIRE_KEYS@;
+  // UNSTORED_FILE: a file like FILE that the server could not store; it is
+  // offered all the same, with a line saying so.
+  const MSG_UNSTORED_FILE = @WIRE_UNSTORED_FILE@;
   const COLOURS_FLAG = @WIRE_COLOURS_FLAG@, CURSOR_FLAG = @WIRE_CURSOR_FLAG@;
   const MAX_KEYS_MESSAGE = @WIRE_MAX_KEYS_MESSAGE@, MAX_FILE_NAME = @WIRE_MAX_FILE_NAME@;
   const LONGEST_PASTE = @LONGEST_PASTE@;
@@ -51,6 +54,7 @@
   const notice = document.getElementById('notice');
   const noticeText = document.getElementById('notice-text');
   const download = document.getElementById('download');
+  const unstored = document.getElementById('unstored');
   const again = document.getElementById('again');
   const context = canvas.getContext('2d', { alpha: false });
   const image = context.createImageData(WIDTH, HEIGHT);
@@ -301,7 +305,7 @@
     requestAnimationFrame(animate);
   }
 
-  function offerFile(message) {
+  function offerFile(message, stored) {
     if (message.length < 2 || message[1] < 1 || message[1] > MAX_FILE_NAME || 2 + message[1] > message.length) return;
     const name = new TextDecoder().decode(message.subarray(2, 2 + message[1]));
     const blob = new Blob([message.subarray(2 + message[1])], { type: 'application/octet-stream' });
@@ -310,6 +314,7 @@
     download.href = downloadUrl;
     download.download = name;
     download.textContent = 'Download ' + name;
+    unstored.hidden = stored;
     download.hidden = false;
     notice.hidden = false;
     download.click();
@@ -328,7 +333,8 @@
     compose.hidden = true;
     keyboard.tabIndex = -1;
     keyboard.blur();
-    say(download.hidden ? text : `${text} ${download.textContent}.`);
+    const offer = unstored.hidden ? download.textContent : `${unstored.textContent} ${download.textContent}`;
+    say(download.hidden ? text : `${text} ${offer}.`);
     if (socket) socket.close();
   }
 
@@ -336,7 +342,8 @@
     if (!(event.data instanceof ArrayBuffer) || !glyphs) return;
     const message = new Uint8Array(event.data);
     if (message[0] === MSG_FRAME) applyFrame(message);
-    else if (message[0] === MSG_FILE) offerFile(message);
+    else if (message[0] === MSG_FILE) offerFile(message, true);
+    else if (message[0] === MSG_UNSTORED_FILE) offerFile(message, false);
     else if (message[0] === MSG_END) showEnd(ENDINGS[message[1]] || ENDINGS[0]);
   }
 
@@ -361,6 +368,7 @@
     noticeText.textContent = '';
     again.hidden = true;
     download.hidden = true;
+    unstored.hidden = true;
     notice.hidden = true;
     const url = new URL(@SESSION_PATH@, location.href);
     url.protocol = location.protocol === 'https:' ? 'wss:' : 'ws:';
