@@ -37,7 +37,7 @@ bool MakeInboxAndLog(const ProgramOptions& options, Session& session) {
   session.inbox = inbox;
   session.log.enabled = true;
   if (!options.logFile.empty()) {
-    session.log.fd = OpenSessionLog(options.logFile, error);
+    session.log.fd = OpenSessionLog(options.logFile, error, inbox.group);
     if (session.log.fd < 0) {
       std::fprintf(stderr, "kvr-app: %s\n", error.c_str());
       return false;
@@ -101,7 +101,8 @@ int Serve(const ProgramOptions& options, const WriterCalls& writerCalls) {
     // Named from where the program started: the output directory is entered below.
     const std::string path = AbsolutePath(options.logFile);
     const int fd = session.log.fd;
-    setting.reopenLog = [path, fd] { return ReopenSessionLog(path, fd); };
+    const std::optional<gid_t> group = session.inbox ? session.inbox->group : std::nullopt;
+    setting.reopenLog = [path, fd, group] { return ReopenSessionLog(path, fd, group); };
   }
   const std::string& directory = options.inboxDirectory.empty() ? options.outputDirectory : options.inboxDirectory;
   if (!EnterOutputDirectory(directory)) return 2;

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,15 +52,26 @@ std::string SessionLogLine(const SessionLogSetting& setting, SessionEnd how, con
   return line + "\n";
 }
 
-int OpenSessionLog(const std::string& path, std::string& error) {
+int OpenSessionLog(const std::string& path, std::string& error, std::optional<gid_t> group) {
   const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0600);
-  if (fd < 0) error = "log file '" + path + "': " + std::strerror(errno);
+  if (fd < 0) {
+    error = "log file '" + path + "': " + std::strerror(errno);
+    return -1;
+  }
+  struct stat status {};
+  // Another's file (a host's own log) keeps the owner and mode it has.
+  if (group && fstat(fd, &status) == 0 && status.st_uid == geteuid() &&
+      (fchown(fd, static_cast<uid_t>(-1), *group) != 0 || fchmod(fd, 0640) != 0)) {
+    error = "log file '" + path + "': " + std::strerror(errno);
+    close(fd);
+    return -1;
+  }
   return fd;
 }
 
-std::string ReopenSessionLog(const std::string& path, int fd) {
+std::string ReopenSessionLog(const std::string& path, int fd, std::optional<gid_t> group) {
   std::string error;
-  const int fresh = OpenSessionLog(path, error);
+  const int fresh = OpenSessionLog(path, error, group);
   if (fresh < 0) return error;
   if (dup3(fresh, fd, O_CLOEXEC) < 0) error = "log file '" + path + "': " + std::strerror(errno);
   close(fresh);

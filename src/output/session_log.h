@@ -5,7 +5,10 @@
 // reference; never any answer from the form.
 #pragma once
 
+#include <sys/types.h>
+
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,9 +36,11 @@ std::string SessionLogLine(const SessionLogSetting& setting, SessionEnd how, con
 // first field where that is an IPv4 or IPv6 address, else an empty text.
 std::string ClientAddress(std::string_view sshConnection);
 
-// Opens --log FILE for appending, 0600 where it is made. Returns the
-// descriptor, or -1 with one line in error.
-int OpenSessionLog(const std::string& path, std::string& error);
+// Opens --log FILE for appending, 0600 where it is made; with the inbox's
+// group (--inbox-group), a file of the program's own is given to that group
+// and made 0640, as the applications are, so the staff can read it too.
+// Returns the descriptor, or -1 with one line in error.
+int OpenSessionLog(const std::string& path, std::string& error, std::optional<gid_t> group = std::nullopt);
 // Opens path afresh onto fd (the log moved away by a rotation). Returns
 // the fault in one line, or an empty text; fd is unchanged on a fault.
-std::string ReopenSessionLog(const std::string& path, int fd);
+std::string ReopenSessionLog(const std::string& path, int fd, std::optional<gid_t> group = std::nullopt);

@@ -1,6 +1,7 @@
 #include "output/session_log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,6 +109,20 @@ TEST_F(SessionLogFile, OneLinePerSessionAndAPrivateFile) {
   const std::vector<std::string> lines = Lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find(" end=aborted file=-"), std::string::npos) << lines[0];
+}
+
+// With the inbox's group the staff may read the log as they read the
+// applications: the program's own file goes to the group, 0640.
+TEST_F(SessionLogFile, WithTheInboxGroupIsTheGroupsToRead) {
+  const gid_t group = getegid() == 0 ? 1 : getegid();  // a group root may give, else our own
+  std::string error;
+  const int fd = OpenSessionLog((dir / "sessions.log").string(), error, group);
+  ASSERT_GE(fd, 0) << error;
+  struct stat status {};
+  ASSERT_EQ(fstat(fd, &status), 0);
+  close(fd);
+  EXPECT_EQ(status.st_gid, group);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
 }
 
 // The line names what the session stored, and a session without a log
