@@ -3,6 +3,7 @@
 // stopped inside a write or killed outright. 127.0.0.1 and 127.0.0.2 are
 // two callers: both are loopback on Linux.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -221,6 +222,52 @@ TEST(WebAttacks, TheSessionsOfAKilledServerEnd) {
   server.Signal(SIGKILL);
   for (const pid_t session : sessions) EXPECT_TRUE(Gone(session, 3000)) << session;
   EXPECT_EQ(first.WaitForEnd(3000), wire::EndHow::kServerStopping);
+}
+
+// Out of descriptors, the server waits rather than spins, each session
+// still runs on its own connection (never on the log's descriptor, which
+// every session keeps), and once the idle connections time out it serves
+// again.
+TEST(WebAttacks, AtTheDescriptorLimitSessionsRunOnTheirOwnConnectionAndServingResumes) {
+  ScratchDirectory dir, logDir;
+  const fs::path log = logDir.path / "sessions.log";
+  rlimit own{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &own), 0);
+  rlimit low = own;
+  low.rlim_cur = 32;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  WebServerProcess server({"--log", log.string()}, dir.path.string());
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &own), 0);
+  ASSERT_NE(server.Port(), 0) << server.Log();
+  WebCallerOptions fromSecond, fromThird;
+  fromSecond.from = "127.0.0.2";
+  fromThird.from = "127.0.0.3";
+  WebCaller first(server.Port(), fromSecond);
+  ASSERT_TRUE(first.WaitForText("board application", kStepMs)) << first.Screen();
+  // Idle half-requests from many addresses take every descriptor left.
+  std::vector<std::unique_ptr<RawConnection>> idle;
+  for (int i = 0; i < 48; ++i) {
+    idle.push_back(std::make_unique<RawConnection>(server.Port(), "127.0.1." + std::to_string(i + 1)));
+    idle.back()->Send("GET / HTTP/1.1\r\n");
+  }
+  WebCaller second(server.Port(), fromThird);
+  ASSERT_TRUE(second.WaitForText("board application", kStepMs)) << second.Screen() << server.Log();
+  second.Send("\x1b");
+  EXPECT_TRUE(second.WaitForEnd(kStepMs).has_value());
+  first.Send("\x1b");
+  EXPECT_TRUE(first.WaitForEnd(kStepMs).has_value());
+  EXPECT_EQ(StatusOf(server.Port(), "GET / HTTP/1.1\r\nHost: x\r\n\r\n", "127.0.0.4"), 200);
+  // The log holds the two sessions' lines and nothing a socket wrote.
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.WaitExit(6000), 0) << server.Log();
+  std::ifstream in(log);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 2u) << server.Log();
+  for (const std::string& line : lines) {
+    EXPECT_NE(line.find(" end=aborted"), std::string::npos) << line;
+    for (const char c : line) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << line;
+  }
 }
 
 TEST(WebAttacks, AsRootTheServerRefusesToRunWithoutAUserToRunAs) {
