@@ -127,6 +127,17 @@ constexpr OptionRow kOptionRows[] = {
        options.user = value;
        return std::string();
      }},
+    {"--list", "[DIR]", "list the applications in DIR (default: the inbox) and exit",
+     [](ProgramOptions& options, std::string_view value) {
+       options.listInbox = true;
+       options.listDirectory = value;
+       return std::string();
+     }},
+    {"--show", "REFERENCE", "show the application REFERENCE in the inbox and exit",
+     [](ProgramOptions& options, std::string_view value) {
+       options.showReference = value;
+       return std::string();
+     }},
     {"--help", "", "show this help and exit",
      [](ProgramOptions& options, std::string_view) {
        options.showHelp = true;
@@ -173,6 +184,13 @@ std::string CombinationError(const ProgramOptions& options) {
   const bool inbox = UsesInbox(options);
   if (!options.inboxGroup.empty() && !inbox) return "option '--inbox-group' needs '--inbox', '--door' or '--serve'";
   if (!options.logFile.empty() && !inbox) return "option '--log' needs '--inbox', '--door' or '--serve'";
+  if (options.listInbox && !options.showReference.empty()) return "options '--list' and '--show' cannot be used together";
+  if (options.listInbox && options.listDirectory.empty() && options.inboxDirectory.empty()) {
+    return "option '--list' needs a directory: --list DIR, '--inbox DIR' or inbox in the configuration file";
+  }
+  if (!options.showReference.empty() && options.inboxDirectory.empty()) {
+    return "option '--show' needs the inbox: '--inbox DIR' or inbox in the configuration file";
+  }
   return std::string();
 }
 
@@ -201,6 +219,15 @@ void ParseArguments(std::span<const std::string_view> arguments, ParsedOptions& 
       return;
     }
     std::string_view value;
+    // A value in brackets may be left out: the next argument is it only
+    // where it is not another option.
+    const bool optionalValue = row->valueName.starts_with('[') && row->valueName.ends_with(']');
+    if (optionalValue && equals == std::string_view::npos &&
+        (i + 1 >= arguments.size() || arguments[i + 1].starts_with("--"))) {
+      parsed.error = row->apply(parsed.options, value);
+      if (!parsed.error.empty()) return;
+      continue;
+    }
     if (row->valueName.empty()) {
       if (equals != std::string_view::npos) {
         parsed.error = "option " + Quoted(name) + " takes no value";
