@@ -127,6 +127,17 @@ constexpr OptionRow kOptionRows[] = {
        options.user = value;
        return std::string();
      }},
+    {"--list", "[DIR]", "list the applications in DIR (default: the inbox) and exit",
+     [](ProgramOptions& options, std::string_view value) {
+       options.listInbox = true;
+       options.listDirectory = value;
+       return std::string();
+     }},
+    {"--show", "REFERENCE", "show the application REFERENCE in the inbox and exit",
+     [](ProgramOptions& options, std::string_view value) {
+       options.showReference = value;
+       return std::string();
+     }},
     {"--help", "", "show this help and exit",
      [](ProgramOptions& options, std::string_view) {
        options.showHelp = true;
@@ -173,6 +184,13 @@ std::string CombinationError(const ProgramOptions& options) {
   const bool inbox = UsesInbox(options);
   if (!options.inboxGroup.empty() && !inbox) return "option '--inbox-group' needs '--inbox', '--door' or '--serve'";
   if (!options.logFile.empty() && !inbox) return "option '--log' needs '--inbox', '--door' or '--serve'";
+  if (options.listInbox && !options.showReference.empty()) return "options '--list' and '--show' cannot be used together";
+  if (options.listInbox && options.listDirectory.empty() && options.inboxDirectory.empty()) {
+    return "option '--list' needs a directory: --list DIR, '--inbox DIR' or inbox in the configuration file";
+  }
+  if (!options.showReference.empty() && options.inboxDirectory.empty()) {
+    return "option '--show' needs the inbox: '--inbox DIR' or inbox in the configuration file";
+  }
   return std::string();
 }
 
@@ -201,6 +219,15 @@ void ParseArguments(std::span<const std::string_view> arguments, ParsedOptions& 
       return;
     }
     std::string_view value;
+    // A value in brackets may be left out: the next argument is it only
+    // where it is not another option.
+    const bool optionalValue = row->valueName.starts_with('[') && row->valueName.ends_with(']');
+    if (optionalValue && equals == std::string_view::npos &&
+        (i + 1 >= arguments.size() || arguments[i + 1].starts_with("--"))) {
+      parsed.error = row->apply(parsed.options, value);
+      if (!parsed.error.empty()) return;
+      continue;
+    }
     if (row->valueName.empty()) {
       if (equals != std::string_view::npos) {
         parsed.error = "option " + Quoted(name) + " takes no value";
@@ -336,9 +363,20 @@ std::string HelpText() {
       "  second_contact), public_url, and inbox, inbox_group, log, serve,\n"
       "  max_sessions, output_dir, charset or colors as the options; an option on\n"
       "  the command line wins. Without it the program reads no file.\n"
+      "  on_application = [\"PROGRAM\", \"ARG\", ...] is run with no shell for each\n"
+      "  application stored in an inbox, its folder added as the last argument and\n"
+      "  KVR_KIND, KVR_HANDLE and KVR_REFERENCE in its environment; the session does\n"
+      "  not wait for it, and a failure is one line in the log.\n"
+      "\n"
+      "For the group's staff:\n"
+      "  --list prints the inbox as a table (time, reference, kind, handle,\n"
+      "  abbreviation, e-mail, samples, state); --show REFERENCE prints one\n"
+      "  application, marking a new one seen where its folder is yours to write.\n"
+      "  Both print UTF-8, code page 437 or ASCII, as the locale or --charset says.\n"
       "\n"
       "Exit status:\n"
       "  0   done, or a door's caller was told that an ANSI terminal is needed\n"
+      "  1   with --list or --show, an inbox or application that cannot be read\n"
       "  2   a mistake on the command line, an output directory that cannot be\n"
       "      used, standard input or output not a terminal, a locale whose\n"
       "      character set is neither UTF-8 nor code page 437, or a drop file or\n"

@@ -28,6 +28,14 @@ struct ProgramOptions {
   int maxSessionsPerAddress = 4;            // --max-sessions-per-address
   std::vector<std::string> trustedProxies;  // --trusted-proxy, repeatable
   std::string user;                         // --user
+  // The host's command told of each application stored in an inbox: a
+  // program and its arguments (the configuration's on_application).
+  std::vector<std::string> onApplication;
+  // The staff's commands, which read the inbox and end: --list [DIR]
+  // (DIR empty: the configured inbox) and --show REFERENCE.
+  bool listInbox = false;
+  std::string listDirectory;
+  std::string showReference;
 };
 
 struct ParsedOptions {
