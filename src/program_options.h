@@ -28,6 +28,11 @@ struct ProgramOptions {
   int maxSessionsPerAddress = 4;            // --max-sessions-per-address
   std::vector<std::string> trustedProxies;  // --trusted-proxy, repeatable
   std::string user;                         // --user
+  // The configuration file's [samples]: what one application's samples may
+  // be, in megabytes and files.
+  int samplesMaxFileMb = 20;
+  int samplesMaxTotalMb = 100;
+  int samplesMaxFiles = 50;
 };
 
 struct ParsedOptions {

@@ -40,7 +40,9 @@ void FinishForm(Session& session, const std::optional<FormModel>& model, Closing
   }
   session.stored = std::get<StoredApplication>(std::move(outcome));
   ActivePlatform().Deliver(*session.stored);
-  closing({FileStem(*model), session.group, ApplicationReference(session.stored->inboxPath)});
+  const std::string reference = ApplicationReference(session.stored->inboxPath);
+  const bool uploads = !reference.empty() && !session.group.publicUrl.empty() && session.sampleCode;
+  closing({FileStem(*model), session.group, reference, uploads ? session.sampleCode(reference) : std::string()});
 }
 
 }  // namespace
