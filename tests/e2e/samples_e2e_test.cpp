@@ -2,6 +2,7 @@
 // given when the application is stored, or with the one-time code a door's
 // closing screen shows, into the application's own samples/ folder; and
 // the uploads a server must refuse.
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -281,6 +283,55 @@ TEST(Samples, WrongCodesFromOneAddressAreCutOff) {
   const HttpAnswer cut = Post(server.Port(), "/samples/code", {{"X-Samples-Code", code}}, "");
   EXPECT_EQ(cut.status, 429);
   EXPECT_NE(cut.body.find("Too many wrong codes"), std::string::npos) << cut.body;
+}
+
+}  // namespace
+
+namespace {
+
+// Uploads that send their head and then nothing: each holds a process of
+// its own, four from one address at most; a fifth from there is told 503
+// while another address is still served. A stopping server ends them all
+// at once and keeps nothing of them.
+TEST(Samples, SlowUploadsAreCappedPerAddressAndAStoppingServerKeepsNothingOfThem) {
+  ScratchDirectory dir;
+  WebServerProcess server({}, dir.path.string());
+  ASSERT_NE(server.Port(), 0) << server.Log();
+  const std::string reference = "20261213T061502Z-0001";
+  fs::create_directory(dir.path / reference);
+  const std::string token = NewSampleToken({dir.path.string(), std::nullopt}, reference,
+                                           std::chrono::system_clock::now() + std::chrono::hours(1));
+  net::io_context ioc;
+  const auto slowUpload = [&](const std::string& from) {
+    auto connection = std::make_unique<tcp::socket>(ioc);
+    boost::system::error_code ec;
+    connection->open(tcp::v4(), ec);
+    connection->bind(tcp::endpoint(net::ip::make_address(from), 0), ec);
+    connection->connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<uint16_t>(server.Port())), ec);
+    const std::string head = "POST /samples/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Samples-Token: " + token +
+                             "\r\nX-Sample-Name: slow.zip\r\nContent-Length: 1000\r\n\r\nPK";
+    net::write(*connection, net::buffer(head), ec);
+    return connection;
+  };
+  std::vector<std::unique_ptr<tcp::socket>> slow;
+  for (int i = 0; i < 4; ++i) slow.push_back(slowUpload("127.0.0.1"));
+  ASSERT_TRUE(server.WaitForSessions(4, 5000)) << "one process each";
+  auto refused = slowUpload("127.0.0.1");
+  std::string answer(12, '\0');
+  boost::system::error_code ec;
+  net::read(*refused, net::buffer(answer), ec);
+  EXPECT_EQ(answer, "HTTP/1.1 503");
+  slow.push_back(slowUpload("127.0.0.2"));
+  EXPECT_TRUE(server.WaitForSessions(5, 5000)) << "another address is served";
+  EXPECT_NE(server.Log().find("refused request too-many-requests-from-one-address from=127.0.0.1"), std::string::npos)
+      << server.Log();
+
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.WaitExit(3000), 0) << server.Log();
+  EXPECT_FALSE(fs::exists(dir.path / reference / "samples" / "slow.zip"));
+  if (fs::exists(dir.path / reference / "samples")) {
+    EXPECT_TRUE(fs::is_empty(dir.path / reference / "samples")) << "nothing half-kept";
+  }
 }
 
 }  // namespace
