@@ -38,7 +38,10 @@ add_custom_command(
           / "text/html; charset=utf-8" ${KVR_PAGE_DIR}/index.html
           /kvr.js "text/javascript; charset=utf-8" ${KVR_PAGE_DIR}/kvr.js
           /busy.html "text/html; charset=utf-8" ${KVR_PAGE_DIR}/busy.html
+          /samples "text/html; charset=utf-8" ${KVR_PAGE_DIR}/samples.html
+          /samples.js "text/javascript; charset=utf-8" ${KVR_PAGE_DIR}/samples.js
   DEPENDS kvr_page_asset_generator ${KVR_PAGE_DIR}/index.html ${KVR_PAGE_DIR}/kvr.js ${KVR_PAGE_DIR}/busy.html
+          ${KVR_PAGE_DIR}/samples.html ${KVR_PAGE_DIR}/samples.js
   COMMENT "Building the page into the program"
   VERBATIM)
 
