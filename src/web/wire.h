@@ -25,6 +25,9 @@
 //               store (the failure report follows, then END 4): the page
 //               offers it as a download all the same and says that it was
 //               not stored, so the applicant can send it in.
+//   0x06 BELL   nothing more: a character the page sent as TEXT has no form
+//               in code page 437 and was not typed. The page rings a short,
+//               gentle bell.
 //
 // The page opens the WebSocket at "/session" on the server it came from.
 //
@@ -34,6 +37,12 @@
 //               bytes in all. Anything else (an unknown type, a truncated
 //               key, an empty or oversized message, a text message) ends
 //               the session.
+//   0x04 TEXT   typed characters in UTF-8 (1-1,023 bytes after the type),
+//               which the session types as a terminal types them: each in
+//               code page 437, folded to its nearest form where it has none
+//               (platform/letter_folding.h), control characters dropped; a
+//               character with no form at all is answered with BELL.
+//               Malformed UTF-8 ends the session, as a malformed KEYS does.
 //
 // Pure functions: bytes in, bytes or values out; the session does the I/O.
 #pragma once
@@ -52,7 +61,9 @@ inline constexpr uint8_t kFrame = 0x01;
 inline constexpr uint8_t kFile = 0x02;
 inline constexpr uint8_t kEnd = 0x03;
 inline constexpr uint8_t kUnstoredFile = 0x04;
+inline constexpr uint8_t kBell = 0x06;
 inline constexpr uint8_t kKeys = 0x01;
+inline constexpr uint8_t kText = 0x04;
 
 inline constexpr uint8_t kColoursFlag = 1;
 inline constexpr uint8_t kCursorFlag = 2;

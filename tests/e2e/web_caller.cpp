@@ -86,6 +86,7 @@ struct WebCaller::Impl {
   std::optional<wire::EndHow> end;
   bool closed = false;
   int64_t messages = 0;
+  int64_t bells = 0;
   std::chrono::steady_clock::time_point lastMessage = std::chrono::steady_clock::now();
 
   void Read() {
@@ -109,6 +110,8 @@ struct WebCaller::Impl {
         unstoredFiles.push_back(std::move(*unstored));
       } else if (auto how = wire::DecodeEnd(message)) {
         end = how;
+      } else if (message.size() == 1 && message[0] == static_cast<char>(wire::kBell)) {
+        ++bells;
       }
       changed.notify_all();
       Read();
@@ -256,6 +259,16 @@ std::vector<wire::FileMessage> WebCaller::UnstoredFiles() const {
 int64_t WebCaller::WireBytes() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->bytesReceived - impl_->bytesAtHandshake;
+}
+
+int64_t WebCaller::SocketBytes() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->bytesReceived;
+}
+
+int64_t WebCaller::Bells() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->bells;
 }
 
 int64_t WebCaller::MessagesReceived() const {

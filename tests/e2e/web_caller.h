@@ -58,6 +58,11 @@ class WebCaller {
   // to the last message read, as TCP counts them (messages compressed, with
   // their frame headers).
   int64_t WireBytes() const;
+  // Every byte received on the socket up to the last message read, the
+  // handshake's answer included.
+  int64_t SocketBytes() const;
+  // The BELL messages received: characters typed that have no form.
+  int64_t Bells() const;
   int64_t MessagesReceived() const;
   std::chrono::steady_clock::time_point LastMessageAt() const;
 
