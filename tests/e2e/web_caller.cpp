@@ -294,7 +294,8 @@ void WebCaller::Drop() {
 
 namespace {
 
-HttpAnswer Request(int port, std::string_view target, std::string_view method, std::string_view origin) {
+HttpAnswer Request(int port, std::string_view target, std::string_view method, std::string_view origin,
+                   const HttpHeaders& headers = {}) {
   HttpAnswer answer;
   net::io_context ioc;
   tcp::socket socket(ioc);
@@ -312,6 +313,7 @@ HttpAnswer Request(int port, std::string_view target, std::string_view method, s
     request.set(http::field::sec_websocket_version, "13");
     request.set(http::field::sec_websocket_key, "dGhlIHNhbXBsZSBub25jZQ==");
   }
+  for (const auto& [name, value] : headers) request.set(name, value);
   http::write(socket, request, ec);
   if (ec) return answer;
   beast::flat_buffer buffer;
@@ -322,6 +324,10 @@ HttpAnswer Request(int port, std::string_view target, std::string_view method, s
   answer.status = static_cast<int>(parser.get().result_int());
   answer.contentType = std::string(parser.get()[http::field::content_type]);
   answer.body = parser.get().body();
+  answer.contentEncoding = std::string(parser.get()[http::field::content_encoding]);
+  answer.etag = std::string(parser.get()[http::field::etag]);
+  answer.vary = std::string(parser.get()[http::field::vary]);
+  answer.cacheControl = std::string(parser.get()[http::field::cache_control]);
   return answer;
 }
 
@@ -329,6 +335,10 @@ HttpAnswer Request(int port, std::string_view target, std::string_view method, s
 
 HttpAnswer HttpGet(int port, std::string_view target, std::string_view method) {
   return Request(port, target, method, "");
+}
+
+HttpAnswer HttpGetWith(int port, std::string_view target, const HttpHeaders& headers, std::string_view method) {
+  return Request(port, target, method, "", headers);
 }
 
 HttpAnswer UpgradeAnswer(int port, std::string_view origin, std::string_view target) {

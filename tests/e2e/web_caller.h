@@ -81,7 +81,12 @@ struct HttpAnswer {
   int status = 0;
   std::string contentType;
   std::string body;
+  std::string contentEncoding, etag, vary, cacheControl;
 };
 HttpAnswer HttpGet(int port, std::string_view target, std::string_view method = "GET");
+// The same with these request headers (name, value) added.
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+HttpAnswer HttpGetWith(int port, std::string_view target, const HttpHeaders& headers,
+                       std::string_view method = "GET");
 // The answer to a WebSocket upgrade request from this Origin, read as plain HTTP.
 HttpAnswer UpgradeAnswer(int port, std::string_view origin, std::string_view target = "/session");
