@@ -9,8 +9,7 @@
 // The page takes the program's own values where the build writes them in,
 // so that nothing the two share is typed twice:
 //   @CP437@       a JavaScript string literal of the characters code page 437
-//                 shows for bytes 0x7F-0xFF, so the page maps typed
-//                 characters exactly as the terminal does
+//                 shows for bytes 0x7F-0xFF, for the screen's text
 //   @WIRE_...@    the wire's message types, flags and limits (web/wire.h)
 //   @KEY_...@, @SCAN_...@  the key table's bytes and scan codes (platform/keys.h)
 //   @END_TEXTS@   an array literal of the END texts (web/end_texts.h)
@@ -110,6 +109,8 @@ std::vector<std::pair<std::string, std::string>> Markers() {
       {"@WIRE_END@", number(wire::kEnd)},
       {"@WIRE_UNSTORED_FILE@", number(wire::kUnstoredFile)},
       {"@WIRE_KEYS@", number(wire::kKeys)},
+      {"@WIRE_TEXT@", number(wire::kText)},
+      {"@WIRE_BELL@", number(wire::kBell)},
       {"@WIRE_COLOURS_FLAG@", number(wire::kColoursFlag)},
       {"@WIRE_CURSOR_FLAG@", number(wire::kCursorFlag)},
       {"@WIRE_MAX_KEYS_MESSAGE@", number(wire::kMaxKeysMessage)},
