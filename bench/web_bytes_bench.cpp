@@ -2,9 +2,10 @@
 // byte that arrives on the socket, HTTP and WebSocket headers included.
 //  - the page's files on a first visit (gzip accepted) and on a revisit
 //    (each asked again with the ETag it came with);
-//  - one whole scripted session as the page speaks it: the menu, a board
-//    application typed a key a message at a typist's pace, the closing pages
-//    and the sign-off, with permessage-deflate as browsers offer it.
+//  - one whole scripted session as the page speaks it: the menu, the
+//    information screen and back, a board application typed a key a message
+//    at a typist's pace, the closing pages and the sign-off, with
+//    permessage-deflate as browsers offer it.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -97,6 +98,14 @@ bool WholeSession(WebCaller& caller) {
     caller.Send(key);
     std::this_thread::sleep_for(std::chrono::milliseconds(kTypistMs));
   };
+  if (!caller.WaitForText("board application", kStepMs)) return false;
+  caller.Settle();
+  press(ptykeys::kDown);
+  press(ptykeys::kDown);
+  press(ptykeys::kEnter);  // the information screen
+  if (!caller.WaitForText("Information about KOLVAR PRODUCTIONS", kStepMs)) return false;
+  caller.Settle();
+  press(ptykeys::kEnter);  // back on the menu's first item
   if (!caller.WaitForText("board application", kStepMs)) return false;
   caller.Settle();
   press(ptykeys::kDown);

@@ -113,6 +113,7 @@ std::vector<std::pair<std::string, std::string>> Markers() {
       {"@WIRE_BELL@", number(wire::kBell)},
       {"@WIRE_COLOURS_FLAG@", number(wire::kColoursFlag)},
       {"@WIRE_CURSOR_FLAG@", number(wire::kCursorFlag)},
+      {"@WIRE_COLOUR_CHANGE_FLAG@", number(wire::kColourChangeFlag)},
       {"@WIRE_MAX_KEYS_MESSAGE@", number(wire::kMaxKeysMessage)},
       {"@WIRE_MAX_FILE_NAME@", number(wire::kMaxFileName)},
       {"@LONGEST_PASTE@", number(keys::kLongestPaste)},

@@ -7,12 +7,17 @@
 //                 in the order of Frame::colours);
 //               if flags & 2: the cursor, 3 bytes (row 1-25, column 1-80,
 //                 visible 0/1);
+//               if flags & 4 (never with 1): the 16 colours as differences
+//                 from the colours the page has, 48 bytes, each added to its
+//                 component modulo 256: a fade's steps are alike, so they
+//                 compress to almost nothing;
 //               then zero or more runs of changed cells to the end of the
 //               message: u16 little-endian first cell index (0-1999, row
 //               after row), u8 count (1-255), then count x (character byte,
 //               attribute byte).
-//               The first FRAME of a session carries the colours, the cursor
-//               and all 2,000 cells. The page applies a FRAME whole. FRAMEs
+//               The first FRAME of a session carries the colours (flag 1),
+//               the cursor and all 2,000 cells; later colours come as
+//               differences (flag 4). The page applies a FRAME whole. FRAMEs
 //               come at most 25 a second, the newest frame always last.
 //   0x02 FILE   u8 name length (1-64), the name (as the closing screens give
 //               it, e.g. "ab-kvr.app", in UTF-8 as on the server's disk),
@@ -67,6 +72,7 @@ inline constexpr uint8_t kText = 0x04;
 
 inline constexpr uint8_t kColoursFlag = 1;
 inline constexpr uint8_t kCursorFlag = 2;
+inline constexpr uint8_t kColourChangeFlag = 4;
 
 inline constexpr size_t kMaxKeysMessage = 1024;
 inline constexpr size_t kMaxFileName = 64;

@@ -32,6 +32,8 @@
   // offered all the same, with a line saying so.
   const MSG_UNSTORED_FILE = @WIRE_UNSTORED_FILE@;
   const COLOURS_FLAG = @WIRE_COLOURS_FLAG@, CURSOR_FLAG = @WIRE_CURSOR_FLAG@;
+  // The colours as differences from those shown, each byte added modulo 256.
+  const COLOUR_CHANGE_FLAG = @WIRE_COLOUR_CHANGE_FLAG@;
   const MAX_KEYS_MESSAGE = @WIRE_MAX_KEYS_MESSAGE@, MAX_FILE_NAME = @WIRE_MAX_FILE_NAME@;
   const LONGEST_PASTE = @LONGEST_PASTE@;
   const SCAN_CODES = {
@@ -237,6 +239,10 @@
     if (flags & COLOURS_FLAG) {
       if (at + 48 > message.length) return;
       newColours = message.subarray(at, at + 48);
+      at += 48;
+    } else if (flags & COLOUR_CHANGE_FLAG) {
+      if (at + 48 > message.length) return;
+      newColours = message.subarray(at, at + 48).map((change, index) => (rgb[index] + change) & 255);
       at += 48;
     }
     let newCursor = null;
