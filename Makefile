@@ -98,9 +98,10 @@ check: build
 
 bench: setup browser-setup
 	$(RELEASE_CONFIGURE) -DKVR_BENCH=ON >/dev/null
-	cmake --build build -j $(JOBS) --target kvr_bench kvr_web_bench kvr-app
+	cmake --build build -j $(JOBS) --target kvr_bench kvr_web_bench kvr_web_bytes_bench kvr-app
 	./build/bench/kvr_bench
 	./build/bench/kvr_web_bench
+	./build/bench/kvr_web_bytes_bench
 	KVR_APP=$(CURDIR)/build/kvr-app node tests/web/key_latency.js
 
 # As root the server runs as nobody, into an inbox of nobody's in build/.

@@ -25,10 +25,14 @@ add_custom_command(
   COMMENT "Generating the VGA glyph table"
   VERBATIM)
 
+# The page's generator compresses the glyph table as well, so it is built
+# with the table.
 add_executable(kvr_page_asset_generator
   ${CMAKE_SOURCE_DIR}/codegen/page_asset_generator.cpp
-  ${CMAKE_SOURCE_DIR}/src/platform/cp437.cpp)
+  ${CMAKE_SOURCE_DIR}/src/platform/cp437.cpp
+  ${KVR_GLYPH_TABLE})
 target_include_directories(kvr_page_asset_generator PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(kvr_page_asset_generator PRIVATE ZLIB::ZLIB)
 
 set(KVR_PAGE_DIR ${CMAKE_SOURCE_DIR}/src/web/page)
 set(KVR_PAGE_ASSETS ${KVR_WEB_OUTPUT_DIR}/page_assets.cpp)

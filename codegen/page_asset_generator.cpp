@@ -1,14 +1,15 @@
 // Builds the browser page into the program: writes the C++ source of
 // PageAssets() (web/page_assets.h) holding each file of src/web/page/ as a
-// string literal, plus the glyph table as it lies in memory. Run by the build:
+// string literal, plus the glyph table as it lies in memory; each also
+// gzip-compressed (level 9, no name, no time) and with the ETags of both
+// forms, so the server does no work per request. Run by the build:
 //
 //   page_asset_generator <output.cpp> <font path> (<path> <content type> <file>)...
 //
 // The page takes the program's own values where the build writes them in,
 // so that nothing the two share is typed twice:
 //   @CP437@       a JavaScript string literal of the characters code page 437
-//                 shows for bytes 0x7F-0xFF, so the page maps typed
-//                 characters exactly as the terminal does
+//                 shows for bytes 0x7F-0xFF, for the screen's text
 //   @WIRE_...@    the wire's message types, flags and limits (web/wire.h)
 //   @KEY_...@, @SCAN_...@  the key table's bytes and scan codes (platform/keys.h)
 //   @END_TEXTS@   an array literal of the END texts (web/end_texts.h)
@@ -22,11 +23,14 @@
 #include <utility>
 #include <vector>
 
+#include <zlib.h>
+
 #include "board/samples_routes.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
 #include "web/end_texts.h"
 #include "web/page_assets.h"
+#include "web/vga_font.h"
 #include "web/wire.h"
 
 namespace {
@@ -34,6 +38,31 @@ namespace {
 struct Asset {
   std::string path, contentType, bytes;
 };
+
+// The gzip file format of the bytes, the same for the same bytes: no file
+// name and a time of zero in its header.
+std::string Gzip(const std::string& bytes) {
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  std::string out(deflateBound(&stream, bytes.size()) + 32, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int status = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return status == Z_STREAM_END ? out : std::string();
+}
+
+// A strong ETag: the 64-bit FNV-1a hash of the bytes in hexadecimal, quoted.
+std::string Etag(const std::string& bytes) {
+  uint64_t hash = 0xcbf29ce484222325ULL;
+  for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+  char text[24];
+  std::snprintf(text, sizeof text, "\"%016llx\"", static_cast<unsigned long long>(hash));
+  return text;
+}
 
 std::string JavaScriptCp437High() {
   std::string literal = "\"";
@@ -84,8 +113,11 @@ std::vector<std::pair<std::string, std::string>> Markers() {
       {"@SAMPLES_UPLOAD_PATH@", JavaScriptString(std::string(kSamplesUploadPath))},
       {"@SAMPLES_CODE_PATH@", JavaScriptString(std::string(kSamplesCodePath))},
       {"@WIRE_KEYS@", number(wire::kKeys)},
+      {"@WIRE_TEXT@", number(wire::kText)},
+      {"@WIRE_BELL@", number(wire::kBell)},
       {"@WIRE_COLOURS_FLAG@", number(wire::kColoursFlag)},
       {"@WIRE_CURSOR_FLAG@", number(wire::kCursorFlag)},
+      {"@WIRE_COLOUR_CHANGE_FLAG@", number(wire::kColourChangeFlag)},
       {"@WIRE_MAX_KEYS_MESSAGE@", number(wire::kMaxKeysMessage)},
       {"@WIRE_MAX_FILE_NAME@", number(wire::kMaxFileName)},
       {"@LONGEST_PASTE@", number(keys::kLongestPaste)},
@@ -141,7 +173,19 @@ std::string CppLiteral(const std::string& bytes) {
   return literal + "\"";
 }
 
+// The PageAsset's fields after its bytes: the gzip form's literal and the ETags.
+std::string CompressedFields(const std::string& bytes, const std::string& name) {
+  const std::string gzip = Gzip(bytes);
+  return "\n       {" + name + "Gzip, sizeof " + name + "Gzip - 1}, " + CppLiteral(Etag(bytes)) + ", " +
+         CppLiteral(Etag(gzip)) + "},\n";
+}
+
+std::string GzipLiteral(const std::string& bytes, const std::string& name) {
+  return "constexpr char " + name + "Gzip[] =\n    " + CppLiteral(Gzip(bytes)) + ";\n\n";
+}
+
 std::string Source(const std::vector<Asset>& assets, const std::string& fontPath) {
+  const std::string font(reinterpret_cast<const char*>(kVgaFont.data()), sizeof kVgaFont);
   std::string source =
       "// Generated at build time from src/web/page/; do not edit.\n"
       "#include \"web/page_assets.h\"\n\n"
@@ -150,16 +194,20 @@ std::string Source(const std::vector<Asset>& assets, const std::string& fontPath
       "namespace {\n\n";
   for (size_t i = 0; i < assets.size(); ++i) {
     source += "constexpr char kFile" + std::to_string(i) + "[] =\n    " + CppLiteral(assets[i].bytes) + ";\n\n";
+    source += GzipLiteral(assets[i].bytes, "kFile" + std::to_string(i));
   }
+  source += GzipLiteral(font, "kFont");
   source += "}  // namespace\n\nstd::span<const PageAsset> PageAssets() {\n";
   source += "  static const std::array<PageAsset, " + std::to_string(assets.size() + 1) + "> assets = {{\n";
   for (size_t i = 0; i < assets.size(); ++i) {
     source += "      {\"" + assets[i].path + "\", \"" + assets[i].contentType + "\", {kFile" + std::to_string(i) +
-              ", sizeof kFile" + std::to_string(i) + " - 1}},\n";
+              ", sizeof kFile" + std::to_string(i) + " - 1}," +
+              CompressedFields(assets[i].bytes, "kFile" + std::to_string(i));
   }
   source += "      {\"" + fontPath +
             "\", \"application/octet-stream\",\n"
-            "       {reinterpret_cast<const char*>(kVgaFont.data()), sizeof kVgaFont}},\n"
+            "       {reinterpret_cast<const char*>(kVgaFont.data()), sizeof kVgaFont}," +
+            CompressedFields(font, "kFont") +
             "  }};\n"
             "  return assets;\n"
             "}\n";

@@ -1,14 +1,17 @@
-// The page's KEYS message as the server reads it.
+// The page's KEYS and TEXT messages as the server reads them.
 //
 // Beyond "no crash": a message is taken exactly when it is a KEYS message of
 // 2 to 1,024 bytes whose keys are whole; every key taken is in the key
-// table's form; and the keys taken make the same message again.
+// table's form; and the keys taken make the same message again. A TEXT
+// message is taken only with its type and size, and types only printable
+// code page 437 bytes, never a control key.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "fuzz_check.h"
+#include "web/typed_text.h"
 #include "web/wire.h"
 
 namespace {
@@ -33,6 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool wellFormed = size >= 2 && size <= wire::kMaxKeysMessage &&
                           static_cast<uint8_t>(message[0]) == wire::kKeys && KeysWhole(message.substr(1));
   Require(keys.has_value() == wellFormed, "a KEYS message is taken exactly when it is well formed", message);
+  if (const auto typed = TypeText(message)) {
+    Require(size >= 2 && size <= wire::kMaxKeysMessage && static_cast<uint8_t>(message[0]) == wire::kText,
+            "a TEXT message is taken only with its type and size", message);
+    for (const std::string& key : typed->keys) {
+      Require(key.size() == 1 && static_cast<uint8_t>(key[0]) >= 0x20, "TEXT types no control key", key);
+    }
+  }
   if (!keys) return 0;
   Require(size <= wire::kMaxKeysMessage, "no message past the size cap is taken");
   Require(!keys->empty(), "a message taken holds a key");

@@ -14,10 +14,15 @@
 #include <span>
 #include <string_view>
 
+// Each file also comes gzip-compressed, made at build time, and each form
+// has a strong ETag: a hash of its bytes, also made at build time.
 struct PageAsset {
   std::string_view path;
   std::string_view contentType;
   std::string_view bytes;
+  std::string_view gzip;
+  std::string_view etag;      // of bytes, with its quotes
+  std::string_view gzipEtag;  // of gzip, with its quotes
 };
 
 inline constexpr std::string_view kSessionPath = "/session";

@@ -88,6 +88,54 @@ std::string_view BusyPage() {
 std::string_view Std(beast::string_view text) { return {text.data(), text.size()}; }
 beast::string_view Beast(std::string_view text) { return {text.data(), text.size()}; }
 
+// The items of a comma-separated header, blanks around them trimmed.
+template <class Each>
+void ForEachListItem(std::string_view list, Each each) {
+  while (!list.empty()) {
+    const size_t comma = list.find(',');
+    std::string_view item = list.substr(0, comma);
+    while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
+    while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
+    if (!item.empty()) each(item);
+    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+  }
+}
+
+// Whether Accept-Encoding takes gzip: named (or "*") with a weight above zero.
+bool AcceptsGzip(std::string_view acceptEncoding) {
+  bool gzip = false, star = false, gzipNamed = false;
+  ForEachListItem(acceptEncoding, [&](std::string_view item) {
+    const size_t semicolon = item.find(';');
+    std::string_view coding = item.substr(0, semicolon);
+    while (!coding.empty() && coding.back() == ' ') coding.remove_suffix(1);
+    std::string_view weight = semicolon == std::string_view::npos ? std::string_view() : item.substr(semicolon + 1);
+    while (!weight.empty() && weight.front() == ' ') weight.remove_prefix(1);
+    // q=0, q=0.0, q=0.000 refuse; any other weight accepts.
+    const bool refused = weight.size() >= 3 && (weight[0] == 'q' || weight[0] == 'Q') && weight[1] == '=' &&
+                         weight.substr(2).find_first_not_of("0.") == std::string_view::npos;
+    std::string lower(coding);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "gzip" || lower == "x-gzip") {
+      gzipNamed = true;
+      gzip = !refused;
+    } else if (lower == "*") {
+      star = !refused;
+    }
+  });
+  return gzipNamed ? gzip : star;
+}
+
+// Whether If-None-Match names the ETag (compared weakly, as for GET it is)
+// or is "*".
+bool EtagListed(std::string_view ifNoneMatch, std::string_view etag) {
+  bool listed = false;
+  ForEachListItem(ifNoneMatch, [&](std::string_view item) {
+    if (item.substr(0, 2) == "W/") item.remove_prefix(2);
+    if (item == "*" || item == etag) listed = true;
+  });
+  return listed;
+}
+
 bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -184,6 +232,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void AnswerReadError(beast::error_code ec);
   std::string From(const HttpRequest& request) const;
   void Respond(http::status status, std::string_view contentType, std::string_view body, bool head, bool keepAlive);
+  void RespondAsset(const PageAsset& asset, const HttpRequest& request, bool head);
 
   Server& server_;
   std::string peer_;
@@ -192,6 +241,12 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   beast::flat_buffer buffer_{kMaxRequestBuffer};
   std::optional<http::request_parser<http::empty_body>> parser_;
   std::optional<http::response<http::string_body>> response_;
+  // The headers of a page file's answer, for the Respond that follows.
+  struct AssetHeaders {
+    std::string_view etag;
+    bool gzip = false;
+  };
+  std::optional<AssetHeaders> assetHeaders_;
 };
 
 struct Server {
@@ -645,7 +700,21 @@ void HttpConnection::Answer(HttpRequest request) {
   } else if (asset->path == "/" && server_.Busy()) {
     Respond(http::status::service_unavailable, "text/html; charset=utf-8", BusyPage(), head, false);
   } else {
-    Respond(http::status::ok, asset->contentType, asset->bytes, head, request.keep_alive());
+    RespondAsset(*asset, request, head);
+  }
+}
+
+// A page file: its gzip form where the request accepts it, and 304 with no
+// body where the browser already holds the form it would get.
+void HttpConnection::RespondAsset(const PageAsset& asset, const HttpRequest& request, bool head) {
+  const bool gzip = AcceptsGzip(Std(request[http::field::accept_encoding]));
+  const std::string_view etag = gzip ? asset.gzipEtag : asset.etag;
+  const bool held = EtagListed(Std(request[http::field::if_none_match]), etag);
+  assetHeaders_ = AssetHeaders{etag, gzip && !held};
+  if (held) {
+    Respond(http::status::not_modified, asset.contentType, {}, true, request.keep_alive());
+  } else {
+    Respond(http::status::ok, asset.contentType, gzip ? asset.gzip : asset.bytes, head, request.keep_alive());
   }
 }
 
@@ -654,7 +723,14 @@ void HttpConnection::Respond(http::status status, std::string_view contentType, 
   response_.emplace(status, 11);
   http::response<http::string_body>& response = *response_;
   response.set(http::field::content_type, Beast(contentType));
-  response.set(http::field::cache_control, status == http::status::ok ? "no-cache" : "no-store");
+  response.set(http::field::cache_control,
+               status == http::status::ok || status == http::status::not_modified ? "no-cache" : "no-store");
+  if (assetHeaders_) {
+    response.set(http::field::etag, Beast(assetHeaders_->etag));
+    response.set(http::field::vary, "Accept-Encoding");
+    if (assetHeaders_->gzip) response.set(http::field::content_encoding, "gzip");
+    assetHeaders_.reset();
+  }
   response.set("X-Content-Type-Options", "nosniff");
   response.set("X-Frame-Options", "DENY");
   response.set("Referrer-Policy", "no-referrer");
@@ -662,7 +738,7 @@ void HttpConnection::Respond(http::status status, std::string_view contentType, 
   if (status == http::status::service_unavailable) response.set(http::field::retry_after, "60");
   response.keep_alive(keepAlive);
   if (!head) response.body() = body;
-  response.content_length(body.size());
+  if (status != http::status::not_modified) response.content_length(body.size());
   stream_.expires_after(kRequestTimeLimit);
   http::async_write(stream_, response, [self = shared_from_this(), keepAlive](beast::error_code ec, size_t) {
     if (ec || !keepAlive || self->server_.stopping) {

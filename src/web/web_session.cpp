@@ -25,6 +25,7 @@
 #include "platform/session_clock.h"
 #include "platform/vga.h"
 #include "web/session_end.h"
+#include "web/typed_text.h"
 #include "web/upgrade_request.h"
 #include "web/wire.h"
 
@@ -187,7 +188,8 @@ class WebPlatform : public Platform {
         return;
       }
       const std::string_view message(static_cast<const char*>(readBuffer_.data().data()), readBuffer_.size());
-      const auto keys = ws_.got_binary() ? wire::DecodeKeys(message) : std::nullopt;
+      const bool text = ws_.got_binary() && !message.empty() && static_cast<uint8_t>(message[0]) == wire::kText;
+      const auto keys = !ws_.got_binary() ? std::nullopt : text ? TextKeys(message) : wire::DecodeKeys(message);
       readBuffer_.consume(readBuffer_.size());
       if (!keys) {
         badMessage_ = true;
@@ -197,6 +199,18 @@ class WebPlatform : public Platform {
       SessionKeyPressed(clock_, NowMicros());
       Read();
     });
+  }
+
+  // TEXT's keys; a character with no form rings the page's bell, as a
+  // terminal's bell rings for it.
+  std::optional<std::vector<std::string>> TextKeys(std::string_view message) {
+    std::optional<TypedText> typed = TypeText(message);
+    if (!typed) return std::nullopt;
+    if (typed->bell) {
+      waiting_.push_back(std::string(1, static_cast<char>(wire::kBell)));
+      SendNext();
+    }
+    return std::move(typed->keys);
   }
 
   // Sends what is waiting first (a file, the end), then the newest frame,
@@ -309,7 +323,7 @@ class WebPlatform : public Platform {
   Frame sent_;
   bool haveLatest_ = false;
   bool haveSent_ = false;
-  std::deque<std::string> waiting_;  // FILE and END, sent before any newer frame
+  std::deque<std::string> waiting_;  // FILE, BELL and END, sent before any newer frame
   std::string outgoing_;             // the message on its way
   bool writing_ = false;
   int64_t lastFrameRefresh_ = -1;  // the frame period the last frame went out in

@@ -1,6 +1,7 @@
 #include "web/wire.h"
 
 #include <algorithm>
+#include <array>
 
 namespace wire {
 
@@ -29,11 +30,21 @@ void AppendRun(std::string& out, const Frame& next, int first, int count) {
 
 uint8_t Byte(std::string_view bytes, size_t at) { return static_cast<uint8_t>(bytes[at]); }
 
+// Each component's difference from the one shown, modulo 256.
+void AppendColourChange(std::string& out, const std::array<Rgb, 16>& shown, const std::array<Rgb, 16>& next) {
+  for (size_t i = 0; i < next.size(); ++i) {
+    out.push_back(static_cast<char>(next[i].red - shown[i].red));
+    out.push_back(static_cast<char>(next[i].green - shown[i].green));
+    out.push_back(static_cast<char>(next[i].blue - shown[i].blue));
+  }
+}
+
 }  // namespace
 
 std::string EncodeFrame(const Frame* shown, const Frame& next) {
   uint8_t flags = 0;
-  if (shown == nullptr || shown->colours != next.colours) flags |= kColoursFlag;
+  if (shown == nullptr) flags |= kColoursFlag;
+  else if (shown->colours != next.colours) flags |= kColourChangeFlag;
   if (shown == nullptr || CursorDiffers(*shown, next)) flags |= kCursorFlag;
   std::string out{static_cast<char>(kFrame), static_cast<char>(flags)};
   if ((flags & kColoursFlag) != 0) {
@@ -43,6 +54,7 @@ std::string EncodeFrame(const Frame* shown, const Frame& next) {
       out.push_back(static_cast<char>(colour.blue));
     }
   }
+  if ((flags & kColourChangeFlag) != 0) AppendColourChange(out, shown->colours, next.colours);
   if ((flags & kCursorFlag) != 0) {
     out.push_back(static_cast<char>(std::clamp(next.cursorRow, 1, kScreenRows)));
     out.push_back(static_cast<char>(std::clamp(next.cursorColumn, 1, kScreenColumns)));
@@ -73,7 +85,8 @@ std::string EncodeFrame(const Frame* shown, const Frame& next) {
 }
 
 bool ApplyFrame(std::string_view message, Frame& frame) {
-  if (message.size() < 2 || Byte(message, 0) != kFrame || Byte(message, 1) > 3) return false;
+  if (message.size() < 2 || Byte(message, 0) != kFrame || Byte(message, 1) > 7) return false;
+  if ((Byte(message, 1) & kColoursFlag) != 0 && (Byte(message, 1) & kColourChangeFlag) != 0) return false;
   Frame next = frame;
   const uint8_t flags = Byte(message, 1);
   size_t at = 2;
@@ -81,6 +94,14 @@ bool ApplyFrame(std::string_view message, Frame& frame) {
     if (message.size() < at + kColourBytes) return false;
     for (Rgb& colour : next.colours) {
       colour = {Byte(message, at), Byte(message, at + 1), Byte(message, at + 2)};
+      at += 3;
+    }
+  }
+  if ((flags & kColourChangeFlag) != 0) {
+    if (message.size() < at + kColourBytes) return false;
+    for (Rgb& colour : next.colours) {
+      colour = {static_cast<uint8_t>(colour.red + Byte(message, at)), static_cast<uint8_t>(colour.green + Byte(message, at + 1)),
+                static_cast<uint8_t>(colour.blue + Byte(message, at + 2))};
       at += 3;
     }
   }

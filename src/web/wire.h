@@ -7,12 +7,17 @@
 //                 in the order of Frame::colours);
 //               if flags & 2: the cursor, 3 bytes (row 1-25, column 1-80,
 //                 visible 0/1);
+//               if flags & 4 (never with 1): the 16 colours as differences
+//                 from the colours the page has, 48 bytes, each added to its
+//                 component modulo 256: a fade's steps are alike, so they
+//                 compress to almost nothing;
 //               then zero or more runs of changed cells to the end of the
 //               message: u16 little-endian first cell index (0-1999, row
 //               after row), u8 count (1-255), then count x (character byte,
 //               attribute byte).
-//               The first FRAME of a session carries the colours, the cursor
-//               and all 2,000 cells. The page applies a FRAME whole. FRAMEs
+//               The first FRAME of a session carries the colours (flag 1),
+//               the cursor and all 2,000 cells; later colours come as
+//               differences (flag 4). The page applies a FRAME whole. FRAMEs
 //               come at most 25 a second, the newest frame always last.
 //   0x02 FILE   u8 name length (1-64), the name (as the closing screens give
 //               it, e.g. "ab-kvr.app", in UTF-8 as on the server's disk),
@@ -25,6 +30,9 @@
 //               store (the failure report follows, then END 4): the page
 //               offers it as a download all the same and says that it was
 //               not stored, so the applicant can send it in.
+//   0x06 BELL   nothing more: a character the page sent as TEXT has no form
+//               in code page 437 and was not typed. The page rings a short,
+//               gentle bell.
 //   0x07 SAMPLES  after the FILE of an application stored in an inbox:
 //               text in lines, each ending in "\n": the upload token, the
 //               application's reference, the largest sample in bytes, the
@@ -40,6 +48,12 @@
 //               bytes in all. Anything else (an unknown type, a truncated
 //               key, an empty or oversized message, a text message) ends
 //               the session.
+//   0x04 TEXT   typed characters in UTF-8 (1-1,023 bytes after the type),
+//               which the session types as a terminal types them: each in
+//               code page 437, folded to its nearest form where it has none
+//               (platform/letter_folding.h), control characters dropped; a
+//               character with no form at all is answered with BELL.
+//               Malformed UTF-8 ends the session, as a malformed KEYS does.
 //
 // Pure functions: bytes in, bytes or values out; the session does the I/O.
 #pragma once
@@ -58,11 +72,14 @@ inline constexpr uint8_t kFrame = 0x01;
 inline constexpr uint8_t kFile = 0x02;
 inline constexpr uint8_t kEnd = 0x03;
 inline constexpr uint8_t kUnstoredFile = 0x04;
+inline constexpr uint8_t kBell = 0x06;
 inline constexpr uint8_t kSamples = 0x07;
 inline constexpr uint8_t kKeys = 0x01;
+inline constexpr uint8_t kText = 0x04;
 
 inline constexpr uint8_t kColoursFlag = 1;
 inline constexpr uint8_t kCursorFlag = 2;
+inline constexpr uint8_t kColourChangeFlag = 4;
 
 inline constexpr size_t kMaxKeysMessage = 1024;
 inline constexpr size_t kMaxFileName = 64;

@@ -87,6 +87,7 @@ struct WebCaller::Impl {
   std::optional<wire::EndHow> end;
   bool closed = false;
   int64_t messages = 0;
+  int64_t bells = 0;
   std::chrono::steady_clock::time_point lastMessage = std::chrono::steady_clock::now();
 
   void Read() {
@@ -112,6 +113,8 @@ struct WebCaller::Impl {
         end = how;
       } else if (!message.empty() && message[0] == wire::kSamples) {
         samplesOffers.push_back(message.substr(1));
+      } else if (message.size() == 1 && message[0] == static_cast<char>(wire::kBell)) {
+        ++bells;
       }
       changed.notify_all();
       Read();
@@ -266,6 +269,16 @@ int64_t WebCaller::WireBytes() const {
   return impl_->bytesReceived - impl_->bytesAtHandshake;
 }
 
+int64_t WebCaller::SocketBytes() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->bytesReceived;
+}
+
+int64_t WebCaller::Bells() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->bells;
+}
+
 int64_t WebCaller::MessagesReceived() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->messages;
@@ -289,7 +302,8 @@ void WebCaller::Drop() {
 
 namespace {
 
-HttpAnswer Request(int port, std::string_view target, std::string_view method, std::string_view origin) {
+HttpAnswer Request(int port, std::string_view target, std::string_view method, std::string_view origin,
+                   const HttpHeaders& headers = {}) {
   HttpAnswer answer;
   net::io_context ioc;
   tcp::socket socket(ioc);
@@ -307,6 +321,7 @@ HttpAnswer Request(int port, std::string_view target, std::string_view method, s
     request.set(http::field::sec_websocket_version, "13");
     request.set(http::field::sec_websocket_key, "dGhlIHNhbXBsZSBub25jZQ==");
   }
+  for (const auto& [name, value] : headers) request.set(name, value);
   http::write(socket, request, ec);
   if (ec) return answer;
   beast::flat_buffer buffer;
@@ -317,6 +332,10 @@ HttpAnswer Request(int port, std::string_view target, std::string_view method, s
   answer.status = static_cast<int>(parser.get().result_int());
   answer.contentType = std::string(parser.get()[http::field::content_type]);
   answer.body = parser.get().body();
+  answer.contentEncoding = std::string(parser.get()[http::field::content_encoding]);
+  answer.etag = std::string(parser.get()[http::field::etag]);
+  answer.vary = std::string(parser.get()[http::field::vary]);
+  answer.cacheControl = std::string(parser.get()[http::field::cache_control]);
   return answer;
 }
 
@@ -324,6 +343,10 @@ HttpAnswer Request(int port, std::string_view target, std::string_view method, s
 
 HttpAnswer HttpGet(int port, std::string_view target, std::string_view method) {
   return Request(port, target, method, "");
+}
+
+HttpAnswer HttpGetWith(int port, std::string_view target, const HttpHeaders& headers, std::string_view method) {
+  return Request(port, target, method, "", headers);
 }
 
 HttpAnswer UpgradeAnswer(int port, std::string_view origin, std::string_view target) {

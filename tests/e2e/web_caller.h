@@ -60,6 +60,11 @@ class WebCaller {
   // to the last message read, as TCP counts them (messages compressed, with
   // their frame headers).
   int64_t WireBytes() const;
+  // Every byte received on the socket up to the last message read, the
+  // handshake's answer included.
+  int64_t SocketBytes() const;
+  // The BELL messages received: characters typed that have no form.
+  int64_t Bells() const;
   int64_t MessagesReceived() const;
   std::chrono::steady_clock::time_point LastMessageAt() const;
 
@@ -78,7 +83,12 @@ struct HttpAnswer {
   int status = 0;
   std::string contentType;
   std::string body;
+  std::string contentEncoding, etag, vary, cacheControl;
 };
 HttpAnswer HttpGet(int port, std::string_view target, std::string_view method = "GET");
+// The same with these request headers (name, value) added.
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+HttpAnswer HttpGetWith(int port, std::string_view target, const HttpHeaders& headers,
+                       std::string_view method = "GET");
 // The answer to a WebSocket upgrade request from this Origin, read as plain HTTP.
 HttpAnswer UpgradeAnswer(int port, std::string_view origin, std::string_view target = "/session");

@@ -142,6 +142,33 @@ test('keys and a paste typed in the browser reach the program as its key table h
   }
 });
 
+test('typed letters are folded as a terminal folds them, and one with no form rings a short bell', async () => {
+  const server = await harness.startServer();
+  const browser = await openPage(server);
+  const { page } = browser;
+  try {
+    await harness.waitForQuiet(page);
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter');
+    await harness.waitForQuiet(page);
+    await page.evaluate(() => {
+      window.kvrBells = [];
+      window.addEventListener('kvr-bell', () =>
+        window.kvrBells.push(document.getElementById('frame').classList.contains('bell')));
+    });
+    await page.keyboard.insertText('Łó€');
+    await page.keyboard.type('ş');
+    await page.waitForFunction(() => [...document.getElementById('text').children]
+      .some((row) => row.textContent.includes('Lós')), null, { timeout: 5000 });
+    assert.deepEqual(await page.evaluate(() => window.kvrBells), [true], 'one bell, shown on the picture');
+    await page.waitForFunction(() => !document.getElementById('frame').classList.contains('bell'), null,
+      { timeout: 1000 });
+  } finally {
+    await browser.close();
+    await server.stop();
+  }
+});
+
 test('Esc fades to the sign-off, the page says the session has ended, and starting again opens a new one', async () => {
   const server = await harness.startServer();
   const browser = await openPage(server);

@@ -48,7 +48,15 @@ TEST(Wire, ALaterFrameCarriesOnlyWhatChangedInRuns) {
 
   Frame faded = shown;
   faded.colours[3] = {1, 2, 3};
-  EXPECT_EQ(wire::EncodeFrame(&shown, faded).size(), 2u + 48u) << "a fade step is the colours alone";
+  const std::string step = wire::EncodeFrame(&shown, faded);
+  EXPECT_EQ(step.size(), 2u + 48u) << "a fade step is the colours alone";
+  EXPECT_EQ(step[1], wire::kColourChangeFlag);
+  // Differences modulo 256: colour 3 was (48, 252, 42).
+  EXPECT_EQ(step.substr(2 + 9, 3), "\xd1\x06\xd9"s);
+  EXPECT_EQ(step.find_first_not_of('\0', 2), 2u + 9) << "the colours that stay are zeros";
+  rebuilt = shown;
+  ASSERT_TRUE(wire::ApplyFrame(step, rebuilt));
+  EXPECT_EQ(rebuilt, faded);
   Frame moved = shown;
   moved.cursorColumn = 1;
   EXPECT_EQ(wire::EncodeFrame(&shown, moved), "\x01\x02\x19\x01\x01"s);
@@ -115,7 +123,9 @@ TEST(Wire, MalformedFramesLeaveTheFrameAsItWas) {
       "",
       "\x01",
       "\x02\x00"s,
-      "\x01\x04"s,                                 // an unknown flag
+      "\x01\x08"s,                                 // an unknown flag
+      "\x01\x05"s + std::string(96, '\0'),          // the colours both whole and as differences
+      "\x01\x04"s + std::string(47, '\0'),          // the differences cut short
       good.substr(0, 20),                          // the colours cut short
       "\x01\x02\x00\x01\x01"s,                     // cursor row 0
       "\x01\x00\xd0\x07\x01" "ab"s,                // cell 2000

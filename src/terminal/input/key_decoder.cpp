@@ -5,7 +5,7 @@
 
 #include "platform/cp437.h"
 #include "platform/keys.h"
-#include "terminal/input/letter_folding.h"
+#include "platform/letter_folding.h"
 
 namespace {
 

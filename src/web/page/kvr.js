@@ -24,12 +24,18 @@
   const REFRESH_HZ = 70, CURSOR_REFRESHES = 8, BLINK_REFRESHES = 16;
   const CURSOR_FIRST_LINE = 13, CURSOR_LAST_LINE = 14;
   const MSG_FRAME = @WIRE_FRAME@, MSG_FILE = @WIRE_FILE@, MSG_END = @WIRE_END@, MSG_KEYS = @WIRE_KEYS@;
+  // Typed characters go as TEXT, which the server types as code page 437
+  // has them, folded as a terminal's are; BELL says one had no form.
+  const MSG_TEXT = @WIRE_TEXT@, MSG_BELL = @WIRE_BELL@;
+  const BELL_MS = 150, BELL_HZ = 880, BELL_VOLUME = 0.04;
   // UNSTORED_FILE: a file like FILE that the server could not store; it is
   // offered all the same, with a line saying so.
   const MSG_UNSTORED_FILE = @WIRE_UNSTORED_FILE@;
   // SAMPLES: the stored application's upload token and limits, for samples.js.
   const MSG_SAMPLES = @WIRE_SAMPLES@;
   const COLOURS_FLAG = @WIRE_COLOURS_FLAG@, CURSOR_FLAG = @WIRE_CURSOR_FLAG@;
+  // The colours as differences from those shown, each byte added modulo 256.
+  const COLOUR_CHANGE_FLAG = @WIRE_COLOUR_CHANGE_FLAG@;
   const MAX_KEYS_MESSAGE = @WIRE_MAX_KEYS_MESSAGE@, MAX_FILE_NAME = @WIRE_MAX_FILE_NAME@;
   const LONGEST_PASTE = @LONGEST_PASTE@;
   const SCAN_CODES = {
@@ -236,6 +242,10 @@
       if (at + 48 > message.length) return;
       newColours = message.subarray(at, at + 48);
       at += 48;
+    } else if (flags & COLOUR_CHANGE_FLAG) {
+      if (at + 48 > message.length) return;
+      newColours = message.subarray(at, at + 48).map((change, index) => (rgb[index] + change) & 255);
+      at += 48;
     }
     let newCursor = null;
     if (flags & CURSOR_FLAG) {
@@ -348,6 +358,27 @@
     else if (message[0] === MSG_UNSTORED_FILE) offerFile(message, false);
     else if (message[0] === MSG_SAMPLES && window.kvrSamples) window.kvrSamples.offer(new TextDecoder().decode(message.subarray(1)));
     else if (message[0] === MSG_END) showEnd(ENDINGS[message[1]] || ENDINGS[0]);
+    else if (message[0] === MSG_BELL) ringBell();
+  }
+
+  // A short outline around the picture, and a quiet short tone once the
+  // user has interacted with the page (never before).
+  let bellTimer = 0, audio = null;
+  function ringBell() {
+    frameBox.classList.add('bell');
+    clearTimeout(bellTimer);
+    bellTimer = setTimeout(() => frameBox.classList.remove('bell'), BELL_MS);
+    window.dispatchEvent(new CustomEvent('kvr-bell'));
+    const active = navigator.userActivation ? navigator.userActivation.hasBeenActive : false;
+    if (!active || !window.AudioContext) return;
+    audio = audio || new AudioContext();
+    const tone = audio.createOscillator(), gain = audio.createGain(), now = audio.currentTime;
+    tone.frequency.value = BELL_HZ;
+    gain.gain.setValueAtTime(BELL_VOLUME, now);
+    gain.gain.exponentialRampToValueAtTime(0.0001, now + BELL_MS / 1000);
+    tone.connect(gain).connect(audio.destination);
+    tone.start(now);
+    tone.stop(now + BELL_MS / 1000);
   }
 
   function connect() {
@@ -395,54 +426,73 @@
     }
   }
 
-  // The code page 437 byte of one typed character, or -1.
-  function characterByte(text) {
+  // Characters as TEXT, in messages of at most MAX_KEYS_MESSAGE bytes,
+  // each cut between characters.
+  function sendText(text) {
+    if (!text || ended || !socket || socket.readyState !== WebSocket.OPEN) return;
+    const encoder = new TextEncoder();
+    let part = [];
+    const send = () => {
+      if (part.length === 0) return;
+      socket.send(new Uint8Array([MSG_TEXT, ...part]));
+      part = [];
+    };
+    for (const character of text) {
+      const bytes = encoder.encode(character);
+      if (part.length + bytes.length > MAX_KEYS_MESSAGE - 1) send();
+      part.push(...bytes);
+    }
+    send();
+  }
+
+  // One character that types, not a control character or a key's name.
+  function isCharacter(text) {
     const codePoint = text.codePointAt(0);
-    if (codePoint === undefined || String.fromCodePoint(codePoint).length !== text.length) return -1;
-    if (codePoint >= 0x20 && codePoint < 0x7F) return codePoint;
-    const at = CP437_HIGH.indexOf(text);
-    return at < 0 ? -1 : 0x7F + at;
+    return codePoint !== undefined && String.fromCodePoint(codePoint).length === text.length &&
+      codePoint >= 0x20 && codePoint !== 0x7F;
   }
 
   // Text is typed, never pressed, as a terminal types a paste: line breaks
   // and tabs become one blank between the words, other control characters
-  // and characters code page 437 lacks are dropped.
+  // are dropped.
   function typeText(text) {
-    const bytes = [];
-    let typed = false, lastWasBlank = false, breakWaiting = false;
+    let typed = '', lastWasBlank = false, breakWaiting = false;
     for (const character of text.slice(0, LONGEST_PASTE)) {
       if (character === '\r' || character === '\n' || character === '\t') {
         breakWaiting = true;
         continue;
       }
-      const byte = characterByte(character);
-      if (byte < 0) continue;
-      const blank = byte === 0x20;
-      if (breakWaiting && typed && !lastWasBlank && !blank) bytes.push(0x20);
+      if (!isCharacter(character)) continue;
+      const blank = character === ' ';
+      if (breakWaiting && typed && !lastWasBlank && !blank) typed += ' ';
       breakWaiting = false;
-      typed = true;
       lastWasBlank = blank;
-      bytes.push(byte);
+      typed += character;
     }
-    sendKeys(bytes);
+    sendText(typed);
   }
 
   function keyFor(event) {
     if (event.key in SCAN_CODES) return [0, SCAN_CODES[event.key]];
     if (event.key in KEY_BYTES) return [KEY_BYTES[event.key]];
     if (event.key === 'Tab') return event.shiftKey ? [0, SHIFT_TAB_SCAN] : [TAB_BYTE];
+    return null;
+  }
+
+  // The character a key press types, or null.
+  function typedBy(event) {
     const altGraph = event.getModifierState && event.getModifierState('AltGraph');
     if ((event.ctrlKey || event.metaKey) && !altGraph) return null;
-    const byte = characterByte(event.key);
-    return byte < 0 ? null : [byte];
+    return isCharacter(event.key) ? event.key : null;
   }
 
   document.addEventListener('keydown', (event) => {
     if (event.isComposing || ended) return;
-    const key = keyFor(event);
-    if (!key) return;
+    const key = keyFor(event), character = key ? null : typedBy(event);
+    if (!key && !character) return;
     event.preventDefault();
-    sendKeys(key);
+    if (key) sendKeys(key);
+    else sendText(character);
   });
 
   // On a phone the on-screen keyboard types into the hidden field: what

@@ -83,43 +83,6 @@ TEST(LinkTiming, SplitArrowStaysAnArrowAndLoneEscStillActs) {
   EXPECT_EQ(SplitKey(ProbedLink(1 * kMs), 60 * kMs, "\x1b[B"), (K{keys::kEsc, keys::kDown}));
 }
 
-struct FoldCase {
-  const char* typed;  // UTF-8, as the terminal sends it
-  const char* field;  // code page 437, as the field gets it
-  bool bell;          // a character with no form at all came
-};
-
-TEST(LetterFolding, TypedCharactersAndWhatTheFieldGets) {
-  const FoldCase cases[] = {
-      {"São Paulo", "Sao Paulo", false},
-      {"Ação", "A\x87" "ao", false},             // ç is code page 437's, ã is not
-      {"Łódź", "L\xA2" "dz", false},             // ó kept
-      {"Gdańsk Kraków", "Gdansk Krak\xA2w", false},
-      {"Őrség Şişli Žižkov", "Ors\x82g Sisli Zizkov", false},
-      {"Mäkelä Straße", "M\x84kel\x84 Stra\xE1" "e", false},  // ä and ß are code page 437's
-      {"Nguyễn", "Nguyn", true},                 // beyond the letters folded: no form
-      {"ǖ ǻ", "\x81 \x86", false},               // marks taken off until code page 437 has it
-      {"œuvre Ĳssel", "oeuvre IJssel", false},  // ligatures spelt out
-      {"Þór Đurić Ørsted", "Th\xA2r Duric Orsted", false},
-      {"O’Brien – “K”", "O'Brien - \"K\"", false},
-      {"日本", "", true},
-      {"a€b", "ab", true},
-  };
-  for (const FoldCase& c : cases) {
-    SCOPED_TRACE(c.typed);
-    KeyDecoder decoder;
-    K keys;
-    DecodeKeyBytes(decoder, c.typed, 0, keys);
-    std::string field;
-    for (const std::string& key : keys) {
-      ASSERT_EQ(key.size(), 1u);
-      field += key;
-    }
-    EXPECT_EQ(field, c.field);
-    EXPECT_EQ(decoder.bellWanted, c.bell);
-  }
-}
-
 TEST(LetterFolding, KeysReportedByCodePointAndPastedTextFoldAlike) {
   KeyDecoder decoder;
   K keys;

@@ -1,4 +1,4 @@
-#include "terminal/input/letter_folding.h"
+#include "platform/letter_folding.h"
 
 #include <algorithm>
 #include <iterator>
