@@ -80,6 +80,7 @@ std::vector<std::pair<std::string, std::string>> Markers() {
       {"@WIRE_END@", number(wire::kEnd)},
       {"@WIRE_UNSTORED_FILE@", number(wire::kUnstoredFile)},
       {"@WIRE_KEYS@", number(wire::kKeys)},
+      {"@WIRE_TAP@", number(wire::kTap)},
       {"@WIRE_COLOURS_FLAG@", number(wire::kColoursFlag)},
       {"@WIRE_CURSOR_FLAG@", number(wire::kCursorFlag)},
       {"@WIRE_MAX_KEYS_MESSAGE@", number(wire::kMaxKeysMessage)},

@@ -127,7 +127,7 @@ class WebPlatform : public Platform {
 
   bool TakeKey(std::string& key) override {
     Poll();
-    return TakeQueuedKey(keys_, key);
+    return TakeQueuedKey(keys_, key, tapTargets);
   }
 
   void DiscardKeys() override {
@@ -182,16 +182,31 @@ class WebPlatform : public Platform {
         return;
       }
       const std::string_view message(static_cast<const char*>(readBuffer_.data().data()), readBuffer_.size());
-      const auto keys = ws_.got_binary() ? wire::DecodeKeys(message) : std::nullopt;
+      const bool taken = ws_.got_binary() && (TakeTap(message) || TakeKeys(message));
       readBuffer_.consume(readBuffer_.size());
-      if (!keys) {
+      if (!taken) {
         badMessage_ = true;
         return;
       }
-      for (const std::string& key : *keys) QueueKey(keys_, key);
       SessionKeyPressed(clock_, NowMicros());
       Read();
     });
+  }
+
+  // A KEYS message's keys go into the queue; false when it is no well-formed KEYS.
+  bool TakeKeys(std::string_view message) {
+    const auto keys = wire::DecodeKeys(message);
+    if (!keys) return false;
+    for (const std::string& key : *keys) QueueKey(keys_, key);
+    return true;
+  }
+
+  // A TAP waits in the queue behind the keys before it and becomes keys
+  // when the program comes to it; false when it is no well-formed TAP.
+  bool TakeTap(std::string_view message) {
+    const auto cell = wire::DecodeTap(message);
+    if (cell) QueueTap(keys_, *cell);
+    return cell.has_value();
   }
 
   // Sends what is waiting first (a file, the end), then the newest frame,

@@ -27,6 +27,8 @@
   // UNSTORED_FILE: a file like FILE that the server could not store; it is
   // offered all the same, with a line saying so.
   const MSG_UNSTORED_FILE = @WIRE_UNSTORED_FILE@;
+  // TAP: a cell of the screen tapped; the program turns it into keys.
+  const MSG_TAP = @WIRE_TAP@;
   const COLOURS_FLAG = @WIRE_COLOURS_FLAG@, CURSOR_FLAG = @WIRE_CURSOR_FLAG@;
   const MAX_KEYS_MESSAGE = @WIRE_MAX_KEYS_MESSAGE@, MAX_FILE_NAME = @WIRE_MAX_FILE_NAME@;
   const LONGEST_PASTE = @LONGEST_PASTE@;
@@ -442,6 +444,16 @@
     sendKeys(key);
   });
 
+  // Where composed text will be typed: the prompt of the field the cursor
+  // stands in ("Real name" of "       Real name: [Zed..."), or '' where it
+  // has none.
+  function composingField() {
+    if (!cursor.visible) return '';
+    const before = rowText(cursor.row - 1).slice(0, cursor.column - 1);
+    const open = before.lastIndexOf('[');
+    return open < 0 ? '' : before.slice(0, open).replace(/:\s*$/, '').trim();
+  }
+
   // On a phone the on-screen keyboard types into the hidden field: what
   // arrives there is typed and the field emptied again.
   // A word being composed (an input method, a phone's predictions) is typed
@@ -454,7 +466,8 @@
     if (text) typeText(text);
   };
   const showComposing = (text) => {
-    compose.textContent = text ? `Typing: ${text}` : '';
+    const field = composingField();
+    compose.textContent = !text ? '' : field ? `Typing into ${field}: ${text}` : `Typing: ${text}`;
     compose.hidden = !text || ended;
   };
   keyboard.addEventListener('input', (event) => {
@@ -492,6 +505,17 @@
     const key = button && keyFor({ key: button.dataset.key });
     if (key) sendKeys(key);
   });
+
+  // A tap or click on the picture sends the cell under it: the program
+  // knows what stands there and presses the keys that reach it.
+  function sendTap(event) {
+    if (ended || !socket || socket.readyState !== WebSocket.OPEN) return;
+    const box = picture.getBoundingClientRect();
+    const column = Math.floor((event.clientX - box.left) / box.width * COLUMNS) + 1;
+    const row = Math.floor((event.clientY - box.top) / box.height * ROWS) + 1;
+    if (row >= 1 && row <= ROWS && column >= 1 && column <= COLUMNS) socket.send(new Uint8Array([MSG_TAP, row, column]));
+  }
+  picture.addEventListener('click', sendTap);
 
   copyButton.addEventListener('click', () => {
     const text = rowElements.map((element) => element.textContent).join('\n');
