@@ -450,7 +450,7 @@
   function composingField() {
     if (!cursor.visible) return '';
     const before = rowText(cursor.row - 1).slice(0, cursor.column - 1);
-    const open = before.lastIndexOf('[');
+    const open = before.indexOf('[');  // no prompt holds one; an answer may
     return open < 0 ? '' : before.slice(0, open).replace(/:\s*$/, '').trim();
   }
 
