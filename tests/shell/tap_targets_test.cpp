@@ -1,10 +1,15 @@
 // Taps on the main menu and the art class picker, through the headless
 // platform: a tapped cell becomes the keys that reach the item there.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "shell/art_class_picker.h"
+#include "shell/main_loop.h"
 #include "shell/main_menu.h"
 #include "support/headless_run.h"
 
@@ -111,5 +116,68 @@ INSTANTIATE_TEST_SUITE_P(
                       PickerTapCase{"AfterTheKeys", {Key(keys::kUp), Key(" "), At(18, 40)}, " x x", 18},
                       PickerTapCase{"OffTheItems", {At(18, 25), At(21, 30), At(22, 5)}, "    ", 17}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The whole way by taps: the menu's item, two classes, the fields of every
+// page tapped in an order of their own and typed into; only Enter and PgDn
+// are keys, as the page's key bar gives them.
+TEST(Taps, CompleteAnArtistApplication) {
+  namespace fs = std::filesystem;
+  const fs::path home = fs::current_path();
+  std::string dir = (fs::temp_directory_path() / "kvr-app-taps-XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  fs::current_path(dir);
+  HeadlessPlatform platform;
+  const auto type = [&](const std::string& text) {
+    for (char character : text) platform.Press(std::string(1, character));
+  };
+  platform.Tap(17, 40);  // artist application
+  platform.Tap(20, 30);  // vga
+  platform.Tap(18, 30);  // ascii
+  platform.Press(keys::kEnter);
+  // General Info
+  platform.Tap(11, 5);
+  type("PT");
+  platform.Tap(10, 5);
+  type("Pixel Tapper");
+  platform.Tap(21, 30);
+  type("pt@example.org");
+  platform.Press(keys::kPgDn);
+  // Scene Information
+  platform.Tap(14, 5);
+  type("ACiD");
+  platform.Press(keys::kPgDn);
+  // Ascii Art Information: row 5, past the blank row 4
+  platform.Tap(14, 41);
+  type("9");
+  platform.Press(keys::kPgDn);
+  // Vga Art Information: row 6, then row 1 above it
+  platform.Tap(15, 60);
+  type("rendered");
+  platform.Tap(10, 1);
+  type("3");
+  platform.Press(keys::kPgDn);
+  // Final Comments: the last row
+  platform.Tap(22, 3);
+  type("Tapped in.");
+  platform.Press(keys::kPgDn);
+  platform.Press(keys::kEnter);
+  platform.Press(keys::kEnter);
+  const HeadlessOutcome outcome = RunHeadless(platform, [] { Session session; RunMainLoop(session); });
+  std::ifstream in("pt-kvr.app", std::ios::binary);
+  const std::string text(std::istreambuf_iterator<char>(in), {});
+  fs::current_path(home);
+  fs::remove_all(dir);
+  EXPECT_TRUE(outcome.ended);
+  EXPECT_EQ(outcome.status, 0);
+  for (const char* line : {"      Your handle: Pixel Tapper", "  2-letter abbrev: PT", "        E-Mail(s): pt@example.org",
+                           "  Previous groups: ACiD", "  From 0-10, how do you clasify yourself: 9",
+                           "            Years you've been making vga: 3",
+                           "                  Type of vga art you do: rendered", "  Tapped in."}) {
+    EXPECT_NE(text.find(std::string("\r\n") + line + "\r\n"), std::string::npos) << line << "\n" << text;
+  }
+  EXPECT_EQ(text.find("Ansi Art"), std::string::npos) << "no class but the two tapped";
+  EXPECT_EQ(text.find("Rip Art"), std::string::npos);
+  EXPECT_NE(text.find("Vga Art Information"), std::string::npos);
+}
 
 }  // namespace
