@@ -115,6 +115,7 @@ std::vector<std::pair<std::string, std::string>> Markers() {
       {"@WIRE_KEYS@", number(wire::kKeys)},
       {"@WIRE_TEXT@", number(wire::kText)},
       {"@WIRE_BELL@", number(wire::kBell)},
+      {"@WIRE_TAP@", number(wire::kTap)},
       {"@WIRE_COLOURS_FLAG@", number(wire::kColoursFlag)},
       {"@WIRE_CURSOR_FLAG@", number(wire::kCursorFlag)},
       {"@WIRE_COLOUR_CHANGE_FLAG@", number(wire::kColourChangeFlag)},

@@ -52,7 +52,7 @@ EditResult EditField(int screenRow, int column, int length, std::string& value, 
     Locate(std::nullopt, std::nullopt, 0);
     PaintFieldBoxWithBrackets(11, screenRow, column, length, value);
     Locate(screenRow, column + static_cast<int>(cursor), 1);
-    const std::string key = WaitForKey();
+    const std::string key = WaitForKeyOrTap(rules.taps);
     if (noticeShown) {
       noticeShown = false;
       Locate(std::nullopt, std::nullopt, 0);

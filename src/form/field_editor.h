@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/tap_targets.h"
+
 enum class EditResult : int16_t {
   NextField = 1,
   PreviousField = -1,
@@ -19,6 +21,8 @@ struct FieldRules {
   bool (*refuses)(char character) = nullptr;
   // Shown on row 25 in the form's colours until the next key.
   std::string_view notice;
+  // What a tap reaches while the field waits for keys: the other fields.
+  TapTargets taps;
 };
 
 // Edits value in place in the field whose first character stands at

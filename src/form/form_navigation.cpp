@@ -6,6 +6,7 @@
 #include "form/file_stem.h"
 #include "form/form_screen.h"
 #include "form/page_slide.h"
+#include "platform/keys.h"
 #include "screen/palette_fader.h"
 
 namespace {
@@ -120,6 +121,36 @@ FieldRules RulesOf(const FormModel& model, const FormFocus& focus) {
   return rules;
 }
 
+// The keys that take the focus from where it stands to the field on the
+// form row, as the focus moves; none when it stands there or cannot reach
+// it on this page.
+std::vector<std::string> KeysToRow(const FormModel& model, const FormFocus& from, int row) {
+  const EditResult step = row > from.row ? EditResult::NextField : EditResult::PreviousField;
+  std::vector<std::string> keys;
+  FormFocus focus = from;
+  while (focus.row != row && keys.size() < kFormRows) {
+    const FocusMove move = MoveFocus(model, focus, step);
+    if (move.done || !move.slides.empty() || focus.page != from.page) return {};
+    keys.push_back(step == EditResult::NextField ? keys::kDown : keys::kUp);
+  }
+  return focus.row == row ? keys : std::vector<std::string>{};
+}
+
+// A tap on another field of the page, its prompt or its box, moves the
+// focus there.
+TapTargets FieldTaps(const FormModel& model, const FormFocus& focus) {
+  TapTargets targets;
+  for (int row = 1; row <= kFormRows; ++row) {
+    if (row == focus.row || !IsInputRow(model, focus.page, row)) continue;
+    std::vector<std::string> keys = KeysToRow(model, focus, row);
+    if (keys.empty()) continue;
+    const int screenRow = row + kFormRowOffset;
+    const int boxEnd = static_cast<int>(model.prompt[focus.page][row].size()) + 2 + model.maxLength[focus.page][row];
+    targets.push_back({screenRow, 1, screenRow, boxEnd, std::move(keys)});
+  }
+  return targets;
+}
+
 }  // namespace
 
 FocusMove MoveFocus(const FormModel& model, FormFocus& focus, EditResult result) {
@@ -158,6 +189,7 @@ bool FillInForm(FormModel& model) {
     std::string edited = answer;
     FieldRules rules = RulesOf(model, focus);
     rules.notice = std::exchange(notice, {});
+    rules.taps = FieldTaps(model, focus);
     lastResult = EditField(focus.row + kFormRowOffset, static_cast<int>(model.prompt[focus.page][focus.row].size()) + 2,
                            model.maxLength[focus.page][focus.row], edited, rules);
     answer = edited;

@@ -6,11 +6,20 @@ void HeadlessPlatform::PressAt(int64_t atMicros, std::string key) {
   script.push_back({atMicros, std::move(key)});
 }
 
+void HeadlessPlatform::Tap(int row, int column) { script.push_back({0, {}, {row, column}}); }
+
 bool HeadlessPlatform::TakeKey(std::string& key) {
-  if (script.empty() || script.front().atMicros > nowMicros) return false;
-  key = std::move(script.front().key);
-  script.pop_front();
-  return true;
+  while (!script.empty() && script.front().atMicros <= nowMicros) {
+    ScriptedKey scripted = std::move(script.front());
+    script.pop_front();
+    if (scripted.tap.row == 0) {
+      key = std::move(scripted.key);
+      return true;
+    }
+    const std::vector<std::string> tapKeys = KeysOfTap(tapTargets, scripted.tap);
+    for (auto at = tapKeys.rbegin(); at != tapKeys.rend(); ++at) script.push_front({nowMicros, *at});
+  }
+  return false;
 }
 
 void HeadlessPlatform::DiscardKeys() {

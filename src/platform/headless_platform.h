@@ -23,12 +23,16 @@ class HeadlessPlatform : public Platform {
   struct ScriptedKey {
     int64_t atMicros;
     std::string key;
+    TapCell tap{};  // row 0: a key; else a tap, which becomes keys as the web front's does
   };
 
   // Queues a key (in the key table's form) that is waiting from the start,
   // or that goes down at the given virtual time.
   void Press(std::string key);
   void PressAt(int64_t atMicros, std::string key);
+  // Queues a tap on a cell, waiting from the start. When the program comes
+  // to it, it becomes the keys of the screen's target there, or nothing.
+  void Tap(int row, int column);
 
   int64_t NowMicros() override { return nowMicros; }
   bool TakeKey(std::string& key) override;

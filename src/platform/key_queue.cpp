@@ -5,15 +5,26 @@
 #include "platform/monotonic_clock.h"
 
 void QueueKey(KeyQueue& queue, std::string key) {
-  if (queue.waiting.size() < queue.limit) queue.waiting.push_back(std::move(key));
+  if (queue.waiting.size() < queue.limit) queue.waiting.push_back({std::move(key)});
   ++queue.arrived;
 }
 
-bool TakeQueuedKey(KeyQueue& queue, std::string& key) {
-  if (!KeyReady(queue)) return false;
-  key = std::move(queue.waiting.front());
-  queue.waiting.pop_front();
-  return true;
+void QueueTap(KeyQueue& queue, TapCell cell) {
+  if (queue.waiting.size() < queue.limit) queue.waiting.push_back({{}, cell});
+}
+
+bool TakeQueuedKey(KeyQueue& queue, std::string& key, const TapTargets& targets) {
+  while (KeyReady(queue)) {
+    QueuedInput input = std::move(queue.waiting.front());
+    queue.waiting.pop_front();
+    if (input.tap.row == 0) {
+      key = std::move(input.key);
+      return true;
+    }
+    const std::vector<std::string> tapKeys = KeysOfTap(targets, input.tap);
+    for (auto at = tapKeys.rbegin(); at != tapKeys.rend(); ++at) queue.waiting.push_front({*at});
+  }
+  return false;
 }
 
 bool KeyReady(const KeyQueue& queue) { return !queue.waiting.empty() && !queue.held; }

@@ -9,8 +9,17 @@
 #include <limits>
 #include <string>
 
+#include "platform/tap_targets.h"
+
+// A key, or a tap on a cell (tap.row 0: a key), which becomes keys only
+// when the program comes to take it.
+struct QueuedInput {
+  std::string key;
+  TapCell tap{};
+};
+
 struct KeyQueue {
-  std::deque<std::string> waiting;
+  std::deque<QueuedInput> waiting;
   int64_t arrived = 0;  // every key that came, dropped ones too
   size_t limit = std::numeric_limits<size_t>::max();  // beyond it keys are dropped, as a full keyboard buffer drops them
   bool held = false;  // the keys wait but none is given (the screen cannot be shown)
@@ -18,8 +27,13 @@ struct KeyQueue {
 
 // A key came.
 void QueueKey(KeyQueue& queue, std::string key);
+// A tap came: it waits behind the keys before it. It wakes no wait, as a
+// tap on nothing does nothing; only the keys it becomes count.
+void QueueTap(KeyQueue& queue, TapCell cell);
 // The oldest waiting key; false when none is waiting or the keys are held.
-bool TakeQueuedKey(KeyQueue& queue, std::string& key);
+// A tap at the front becomes the keys of the target holding its cell among
+// `targets`, the screen's as it stands now; a tap on none is dropped.
+bool TakeQueuedKey(KeyQueue& queue, std::string& key, const TapTargets& targets = {});
 // A key the program may take is waiting.
 bool KeyReady(const KeyQueue& queue);
 

@@ -14,6 +14,7 @@
 
 #include "platform/session_end.h"
 #include "platform/stored_application.h"
+#include "platform/tap_targets.h"
 
 inline constexpr int kScreenRows = 25;
 inline constexpr int kScreenColumns = 80;
@@ -87,6 +88,12 @@ class Platform {
   void ReportEnd(SessionEnd how) const {
     if (sessionEnded) sessionEnded(how);
   }
+
+  // What a tap reaches while the screen waits for keys (platform/tap_targets.h);
+  // empty while it waits for none. The screens state them; a front that
+  // takes taps turns a tapped cell into its target's keys when the program
+  // comes to take them, so they start from the screen as it stands then.
+  TapTargets tapTargets;
 };
 
 // The platform the program runs on; set once before anything draws.

@@ -33,6 +33,14 @@ std::string WaitForKey() {
   return key;
 }
 
+std::string WaitForKeyOrTap(const TapTargets& targets) {
+  Platform& platform = ActivePlatform();
+  platform.tapTargets = targets;
+  std::string key = WaitForKey();
+  platform.tapTargets.clear();
+  return key;
+}
+
 void SleepSeconds(int seconds) {
   Platform& platform = ActivePlatform();
   // 18.2 ticks a second, rounded to whole ticks; the pause ends on the

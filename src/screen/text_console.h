@@ -53,6 +53,9 @@ uint8_t CurrentAttribute();
 std::string PollKey();
 // Polls until a key comes and returns it.
 std::string WaitForKey();
+// As WaitForKey, with the screen's tap targets stated while it waits: a
+// tap on one arrives as its keys. A wait without targets takes no taps.
+std::string WaitForKeyOrTap(const TapTargets& targets);
 void SleepSeconds(int seconds);
 void SpinDelay(int count);
 // Rings the bell, as the PC's speaker beeps.

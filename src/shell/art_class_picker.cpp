@@ -46,7 +46,8 @@ void PickArtClasses(ArtClassFlags& flags) {
   bool done = false;
   while (!done) {
     PaintMenuItems(items, selection);
-    const std::string key = WaitForKey();
+    // A tap on a class ticks it, or takes its tick away.
+    const std::string key = WaitForKeyOrTap(MenuItemTaps(items, selection, keys::kSpace));
     if (key == keys::kSpace) {
       // Flag and mark each toggle from their own value.
       int16_t& flag = FlagOfItem(flags, selection);

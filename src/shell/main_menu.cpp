@@ -1,5 +1,7 @@
 #include "shell/main_menu.h"
 
+#include <cstdlib>
+
 #include "platform/keys.h"
 #include "screen/text_console.h"
 
@@ -22,9 +24,21 @@ void PaintMenuItems(const MenuItems& items, int selected) {
   for (int i = 1; i <= 4; ++i) {
     SetColor(8, 0);
     if (i == selected) SetColor(15, 3);
-    Locate(16 + i, 26);
+    Locate(kMenuTopRow - 1 + i, kMenuColumn);
     PrintText(items[i], true);
   }
+}
+
+TapTargets MenuItemTaps(const MenuItems& items, int selected, const std::string& act) {
+  TapTargets targets;
+  for (int i = 1; i <= 4; ++i) {
+    const int row = kMenuTopRow - 1 + i;
+    TapTarget target{row, kMenuColumn, row, kMenuColumn + static_cast<int>(items[i].size()) - 1, {}};
+    target.keys.assign(static_cast<size_t>(std::abs(i - selected)), i > selected ? keys::kDown : keys::kUp);
+    target.keys.push_back(act);
+    targets.push_back(std::move(target));
+  }
+  return targets;
 }
 
 MenuChoice RunMainMenu() {
@@ -37,7 +51,8 @@ MenuChoice RunMainMenu() {
   bool done = false;
   while (!done) {
     PaintMenuItems(items, selection);
-    const std::string key = WaitForKey();
+    // A tap on an item opens it, as a touch screen's buttons do.
+    const std::string key = WaitForKeyOrTap(MenuItemTaps(items, selection, keys::kEnter));
     if (key == keys::kEsc) {
       result = MenuChoice::kEscape;
       done = true;

@@ -128,7 +128,7 @@ class WebPlatform : public Platform {
 
   bool TakeKey(std::string& key) override {
     Poll();
-    return TakeQueuedKey(keys_, key);
+    return TakeQueuedKey(keys_, key, tapTargets);
   }
 
   void DiscardKeys() override {
@@ -188,29 +188,46 @@ class WebPlatform : public Platform {
         return;
       }
       const std::string_view message(static_cast<const char*>(readBuffer_.data().data()), readBuffer_.size());
-      const bool text = ws_.got_binary() && !message.empty() && static_cast<uint8_t>(message[0]) == wire::kText;
-      const auto keys = !ws_.got_binary() ? std::nullopt : text ? TextKeys(message) : wire::DecodeKeys(message);
+      const bool taken = ws_.got_binary() && (TakeTap(message) || TakeText(message) || TakeKeys(message));
       readBuffer_.consume(readBuffer_.size());
-      if (!keys) {
+      if (!taken) {
         badMessage_ = true;
         return;
       }
-      for (const std::string& key : *keys) QueueKey(keys_, key);
       SessionKeyPressed(clock_, NowMicros());
       Read();
     });
   }
 
-  // TEXT's keys; a character with no form rings the page's bell, as a
-  // terminal's bell rings for it.
-  std::optional<std::vector<std::string>> TextKeys(std::string_view message) {
+  // TEXT's characters go into the queue as keys; a character with no form
+  // rings the page's bell, as a terminal's bell rings for it. False when
+  // it is no well-formed TEXT.
+  bool TakeText(std::string_view message) {
+    if (message.empty() || static_cast<uint8_t>(message[0]) != wire::kText) return false;
     std::optional<TypedText> typed = TypeText(message);
-    if (!typed) return std::nullopt;
+    if (!typed) return false;
     if (typed->bell) {
       waiting_.push_back(std::string(1, static_cast<char>(wire::kBell)));
       SendNext();
     }
-    return std::move(typed->keys);
+    for (const std::string& key : typed->keys) QueueKey(keys_, key);
+    return true;
+  }
+
+  // A KEYS message's keys go into the queue; false when it is no well-formed KEYS.
+  bool TakeKeys(std::string_view message) {
+    const auto keys = wire::DecodeKeys(message);
+    if (!keys) return false;
+    for (const std::string& key : *keys) QueueKey(keys_, key);
+    return true;
+  }
+
+  // A TAP waits in the queue behind the keys before it and becomes keys
+  // when the program comes to it; false when it is no well-formed TAP.
+  bool TakeTap(std::string_view message) {
+    const auto cell = wire::DecodeTap(message);
+    if (cell) QueueTap(keys_, *cell);
+    return cell.has_value();
   }
 
   // Sends what is waiting first (a file, the end), then the newest frame,

@@ -185,4 +185,15 @@ std::optional<std::vector<std::string>> DecodeKeys(std::string_view message) {
   return keys;
 }
 
+std::string EncodeTap(TapCell cell) {
+  return {static_cast<char>(kTap), static_cast<char>(cell.row), static_cast<char>(cell.column)};
+}
+
+std::optional<TapCell> DecodeTap(std::string_view message) {
+  if (message.size() != 3 || Byte(message, 0) != kTap) return std::nullopt;
+  const TapCell cell{Byte(message, 1), Byte(message, 2)};
+  if (cell.row < 1 || cell.row > kScreenRows || cell.column < 1 || cell.column > kScreenColumns) return std::nullopt;
+  return cell;
+}
+
 }  // namespace wire

@@ -48,6 +48,10 @@
 //               bytes in all. Anything else (an unknown type, a truncated
 //               key, an empty or oversized message, a text message) ends
 //               the session.
+//   0x02 TAP    u8 row (1-25), u8 column (1-80): a tap on that cell of the
+//               screen. The session turns it into the keys of the screen's
+//               tap target there (platform/tap_targets.h), or nothing. A TAP
+//               of another length or off the screen ends the session.
 //   0x04 TEXT   typed characters in UTF-8 (1-1,023 bytes after the type),
 //               which the session types as a terminal types them: each in
 //               code page 437, folded to its nearest form where it has none
@@ -75,6 +79,7 @@ inline constexpr uint8_t kUnstoredFile = 0x04;
 inline constexpr uint8_t kBell = 0x06;
 inline constexpr uint8_t kSamples = 0x07;
 inline constexpr uint8_t kKeys = 0x01;
+inline constexpr uint8_t kTap = 0x02;
 inline constexpr uint8_t kText = 0x04;
 
 inline constexpr uint8_t kColoursFlag = 1;
@@ -118,5 +123,10 @@ std::string EncodeKeys(const std::vector<std::string>& keys);
 // The keys of a KEYS message, or nothing when the message is malformed,
 // truncated, empty or oversized.
 std::optional<std::vector<std::string>> DecodeKeys(std::string_view message);
+
+// TAP of a cell on the screen.
+std::string EncodeTap(TapCell cell);
+// The cell of a TAP message, or nothing when it is malformed or off the screen.
+std::optional<TapCell> DecodeTap(std::string_view message);
 
 }  // namespace wire

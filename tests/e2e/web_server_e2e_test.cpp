@@ -228,6 +228,25 @@ TEST(WebServer, AnswersThePageFilesAndRefusesEverythingElse) {
   EXPECT_TRUE(server.Sessions().empty());
 }
 
+// A TAP acts as the keys that reach what was tapped: the menu's item opens,
+// a field takes the focus, and a tap on nothing does nothing.
+TEST(WebServer, TapsOpenAnItemAndMoveToAField) {
+  ScratchDirectory dir;
+  WebServerProcess server({}, dir.path.string());
+  ASSERT_NE(server.Port(), 0) << server.Log();
+  WebCaller caller(server.Port());
+  ASSERT_TRUE(caller.WaitForText("board application", kStepMs)) << caller.Screen();
+  caller.SendRaw(wire::EncodeTap({3, 3}));
+  caller.SendRaw(wire::EncodeTap({18, 40}));
+  ASSERT_TRUE(caller.WaitForText("SysOp General Info", kStepMs)) << caller.Screen();
+  caller.SendRaw(wire::EncodeTap({12, 2}));
+  caller.Send("Zed");
+  ASSERT_TRUE(caller.WaitForText("Real name: [Zed.", kStepMs)) << caller.Screen();
+  caller.Settle();
+  EXPECT_EQ(caller.Shown().cursorRow, 12);
+  EXPECT_NE(caller.Row(10).find("Your handle: [.........................]"), std::string::npos) << caller.Screen();
+}
+
 TEST(WebServer, AMalformedMessageEndsThatSessionOnlyWritingNothing) {
   ScratchDirectory dir;
   WebServerProcess server({}, dir.path.string());
@@ -248,6 +267,11 @@ TEST(WebServer, AMalformedMessageEndsThatSessionOnlyWritingNothing) {
       {"a type alone", "\x01", false},
       {"one byte over the limit", "\x01" + std::string(wire::kMaxKeysMessage, 'a'), false},
       {"a flood that compresses well", "\x01" + std::string(1 << 20, 'a'), false},
+      {"a TAP cut short", "\x02\x12", false},
+      {"a TAP with a byte too many", "\x02\x12\x28\x28", false},
+      {"a TAP below the screen", "\x02\x1a\x28", false},
+      {"a TAP right of the screen", "\x02\x12\x51", false},
+      {"a TAP as text", "\x02\x12\x28", true},
   };
   for (const Case& c : cases) {
     WebCaller caller(server.Port());

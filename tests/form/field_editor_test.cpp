@@ -228,7 +228,7 @@ TEST(FieldEditor, AFileStemFieldRingsForWhatANameMayNotHold) {
     platform.PressAt(kKeyGap, c.typed);
     platform.PressAt(2 * kKeyGap, kEnter);
     std::string value = "x";
-    RunHeadless(platform, [&] { EditField(kRow, kColumn, 2, value, FieldRules{IsBadStemByte, {}}); });
+    RunHeadless(platform, [&] { EditField(kRow, kColumn, 2, value, FieldRules{IsBadStemByte, {}, {}}); });
     EXPECT_EQ(value, c.taken ? "x" + c.typed : "x");
     EXPECT_EQ(platform.bells, c.taken ? 0 : 1);
     EXPECT_EQ(RowText(Console().cells, kRow, kColumn, kColumn + 1), Cp437ToUtf8(c.taken ? "x" + c.typed : "x."));
@@ -255,7 +255,7 @@ TEST(FieldEditor, ANoticeStaysUntilTheNextKey) {
   std::vector<std::string> rows25;
   platform.onPresent = [&](const Frame& frame) { rows25.push_back(RowText(frame.cells, 25, 1, 80)); };
   std::string value;
-  RunHeadless(platform, [&] { EditField(kRow, kColumn, 2, value, FieldRules{nullptr, "Say why."}); });
+  RunHeadless(platform, [&] { EditField(kRow, kColumn, 2, value, FieldRules{nullptr, "Say why.", {}}); });
   ASSERT_EQ(rows25.size(), 2u);
   EXPECT_EQ(rows25[0], " Say why." + std::string(71, ' '));
   EXPECT_EQ(rows25[1], std::string(80, ' '));

@@ -56,4 +56,31 @@ TEST(KeyQueue, WaitWakesOnlyForANewKeyThatMayBeTaken) {
   }));
 }
 
+// A tap waits behind the keys before it and becomes keys only when taken,
+// from the targets in force then; a tap on no target is dropped. A tap
+// wakes no wait: only keys count as come.
+TEST(KeyQueue, ATapBecomesTheKeysOfItsTargetWhenItIsTaken) {
+  const TapTargets targets = {{10, 1, 10, 40, {"d", "d"}}, {12, 5, 13, 9, {"u"}}};
+  KeyQueue queue;
+  QueueKey(queue, "a");
+  QueueTap(queue, {10, 40});
+  QueueTap(queue, {11, 5});  // between the targets
+  QueueTap(queue, {13, 5});
+  QueueKey(queue, "b");
+  EXPECT_EQ(queue.arrived, 2);
+
+  std::string key;
+  std::vector<std::string> taken;
+  while (TakeQueuedKey(queue, key, targets)) taken.push_back(key);
+  EXPECT_EQ(taken, (std::vector<std::string>{"a", "d", "d", "u", "b"}));
+
+  QueueTap(queue, {10, 1});
+  QueueKey(queue, "c");
+  EXPECT_TRUE(TakeQueuedKey(queue, key, {}));
+  EXPECT_EQ(key, "c") << "the screen stated no targets when the tap was taken";
+  QueueTap(queue, {10, 1});
+  EXPECT_FALSE(TakeQueuedKey(queue, key, {}));
+  EXPECT_TRUE(queue.waiting.empty());
+}
+
 }  // namespace

@@ -240,12 +240,13 @@ test('on a phone the key bar sits below the picture, its Down and Enter open the
     assert.match(text, /Page 1\/4 +SysOp General Info/, 'the board application\'s first page');
 
     // A word being composed on the phone's keyboard shows beside the
-    // picture until it is committed, and then it is typed.
+    // picture, naming the field it goes into, until it is committed, and
+    // then it is typed.
     await page.focus('#keyboard');
     const cdp = await browser.context.newCDPSession(page);
     await cdp.send('Input.imeSetComposition', { text: 'Zé', selectionStart: 2, selectionEnd: 2 });
     await page.locator('#compose').waitFor({ state: 'visible' });
-    assert.equal(await page.locator('#compose').textContent(), 'Typing: Zé');
+    assert.equal(await page.locator('#compose').textContent(), 'Typing into Your handle: Zé');
     assert.ok(!overlaps(await rect(page, '#compose'), box), 'the word being composed is not over the picture');
     await cdp.send('Input.insertText', { text: 'Zé' });
     await page.locator('#compose').waitFor({ state: 'hidden' });

@@ -50,6 +50,7 @@ TEST(PageScript, HoldsTheProgramsValues) {
       "MSG_END = " + n(wire::kEnd),
       "MSG_KEYS = " + n(wire::kKeys),
       "MSG_SAMPLES = " + n(wire::kSamples),
+      "MSG_TAP = " + n(wire::kTap),
       "COLOURS_FLAG = " + n(wire::kColoursFlag),
       "CURSOR_FLAG = " + n(wire::kCursorFlag),
       "COLOUR_CHANGE_FLAG = " + n(wire::kColourChangeFlag),

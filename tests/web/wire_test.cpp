@@ -105,7 +105,7 @@ TEST(Wire, MalformedKeysMessagesAreRefused) {
   const Case cases[] = {
       {"empty", ""},
       {"a type alone", "\x01"},
-      {"unknown type", "\x02" "a"},
+      {"unknown type", "\x7f" "a"},
       {"a FRAME sent back", wire::EncodeFrame(nullptr, SampleFrame())},
       {"a zero without its scan code", "\x01" "a\0"s},
       {"only a zero", "\x01\0"s},
@@ -114,6 +114,36 @@ TEST(Wire, MalformedKeysMessagesAreRefused) {
   };
   for (const Case& c : cases) EXPECT_FALSE(wire::DecodeKeys(c.message).has_value()) << c.what;
   EXPECT_TRUE(wire::DecodeKeys("\x01" + std::string(wire::kMaxKeysMessage - 1, 'a')).has_value()) << "the largest";
+}
+
+// A TAP is three bytes naming a cell on the screen; anything else with its
+// type, and a TAP read as KEYS, ends the session.
+TEST(Wire, TapsNameACellOnTheScreenAndNothingElse) {
+  for (const TapCell cell : {TapCell{1, 1}, TapCell{25, 80}, TapCell{18, 40}}) {
+    const auto decoded = wire::DecodeTap(wire::EncodeTap(cell));
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->row, cell.row);
+    EXPECT_EQ(decoded->column, cell.column);
+  }
+  EXPECT_EQ(wire::EncodeTap({18, 40}), "\x02\x12\x28");
+  struct Case {
+    const char* what;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"empty", ""},
+      {"a type alone", "\x02"},
+      {"no column", "\x02\x12"},
+      {"a byte too many", "\x02\x12\x28\x00"s},
+      {"row 0", "\x02\x00\x28"s},
+      {"row 26", "\x02\x1a\x28"},
+      {"column 0", "\x02\x12\x00"s},
+      {"column 81", "\x02\x12\x51"},
+      {"row and column 255", "\x02\xff\xff"},
+      {"KEYS", "\x01\x12\x28"},
+  };
+  for (const Case& c : cases) EXPECT_FALSE(wire::DecodeTap(c.message).has_value()) << c.what;
+  EXPECT_FALSE(wire::DecodeKeys(wire::EncodeTap({18, 40})).has_value());
 }
 
 TEST(Wire, MalformedFramesLeaveTheFrameAsItWas) {

@@ -33,6 +33,8 @@
   const MSG_UNSTORED_FILE = @WIRE_UNSTORED_FILE@;
   // SAMPLES: the stored application's upload token and limits, for samples.js.
   const MSG_SAMPLES = @WIRE_SAMPLES@;
+  // TAP: a cell of the screen tapped; the program turns it into keys.
+  const MSG_TAP = @WIRE_TAP@;
   const COLOURS_FLAG = @WIRE_COLOURS_FLAG@, CURSOR_FLAG = @WIRE_CURSOR_FLAG@;
   // The colours as differences from those shown, each byte added modulo 256.
   const COLOUR_CHANGE_FLAG = @WIRE_COLOUR_CHANGE_FLAG@;
@@ -495,6 +497,16 @@
     else sendText(character);
   });
 
+  // Where composed text will be typed: the prompt of the field the cursor
+  // stands in ("Real name" of "       Real name: [Zed..."), or '' where it
+  // has none.
+  function composingField() {
+    if (!cursor.visible) return '';
+    const before = rowText(cursor.row - 1).slice(0, cursor.column - 1);
+    const open = before.indexOf('[');  // no prompt holds one; an answer may
+    return open < 0 ? '' : before.slice(0, open).replace(/:\s*$/, '').trim();
+  }
+
   // On a phone the on-screen keyboard types into the hidden field: what
   // arrives there is typed and the field emptied again.
   // A word being composed (an input method, a phone's predictions) is typed
@@ -507,7 +519,8 @@
     if (text) typeText(text);
   };
   const showComposing = (text) => {
-    compose.textContent = text ? `Typing: ${text}` : '';
+    const field = composingField();
+    compose.textContent = !text ? '' : field ? `Typing into ${field}: ${text}` : `Typing: ${text}`;
     compose.hidden = !text || ended;
   };
   keyboard.addEventListener('input', (event) => {
@@ -545,6 +558,17 @@
     const key = button && keyFor({ key: button.dataset.key });
     if (key) sendKeys(key);
   });
+
+  // A tap or click on the picture sends the cell under it: the program
+  // knows what stands there and presses the keys that reach it.
+  function sendTap(event) {
+    if (ended || !socket || socket.readyState !== WebSocket.OPEN) return;
+    const box = picture.getBoundingClientRect();
+    const column = Math.floor((event.clientX - box.left) / box.width * COLUMNS) + 1;
+    const row = Math.floor((event.clientY - box.top) / box.height * ROWS) + 1;
+    if (row >= 1 && row <= ROWS && column >= 1 && column <= COLUMNS) socket.send(new Uint8Array([MSG_TAP, row, column]));
+  }
+  picture.addEventListener('click', sendTap);
 
   copyButton.addEventListener('click', () => {
     const text = rowElements.map((element) => element.textContent).join('\n');
