@@ -32,7 +32,10 @@ PtySession::PtySession(const PtyOptions& options)
       columns_(options.columns),
       cp437Output_(options.cp437Output),
       readBytesPerSecond_(options.readBytesPerSecond) {
-  terminal_.answersPaletteQueries = options.answersPaletteQueries;
+  terminal_.answersPaletteQueries = options.answersPaletteQueries || options.answersOnlySinglePaletteQueries;
+  terminal_.answersOnlySinglePaletteQueries = options.answersOnlySinglePaletteQueries;
+  terminal_.answersKeyboardQuery = options.answersKeyboardQuery;
+  terminal_.answersOnlyThe16 = options.answersOnlyThe16;
   terminal_.Feed(options.terminalSetUp);
   terminal_.paletteEntriesChanged = 0;
   winsize size{};

@@ -36,6 +36,13 @@ struct PtyOptions {
   bool cp437Output = false;
   // The emulated terminal answers palette queries (OSC 4), as xterm does.
   bool answersPaletteQueries = false;
+  // ...but only a query of one entry, not one of several.
+  bool answersOnlySinglePaletteQueries = false;
+  // ...but only for entries 0-15, as a terminal of 16 colours.
+  bool answersOnlyThe16 = false;
+  // The emulated terminal has the keyboard protocol: it answers its query
+  // and keeps its modes.
+  bool answersKeyboardQuery = false;
   // Bytes the emulated terminal reads before the program starts, as from a
   // shell script run in it earlier (a palette of the user's own, say).
   std::string terminalSetUp;
@@ -92,6 +99,8 @@ class PtySession {
   // palette back (OSC 104), and how often it gave it back.
   int PaletteEntriesChanged() const { return terminal_.paletteEntriesChanged; }
   int PaletteResets() const { return terminal_.paletteResets; }
+  // The keyboard protocol's modes pushed and not popped.
+  size_t KeyboardModesPushed() const { return terminal_.keyboardModes.size(); }
   int32_t PaletteEntry(int entry) const { return terminal_.PaletteEntry(entry); }
   // The 256-colour index a cell's colour was set by, or -1 for a 24-bit or
   // the terminal's default colour.

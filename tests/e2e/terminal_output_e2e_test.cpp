@@ -72,8 +72,8 @@ void PrintTo(const WayOutCase& c, std::ostream* os) { *os << c.name; }
 
 class PaletteWayOut : public ::testing::TestWithParam<WayOutCase> {};
 
-// Where the terminal answers a palette query, the program sets its 16
-// colours in the terminal's palette and fades with them; every way out
+// Where the terminal answers a palette query for its 16 entries only, the
+// program sets its 16 colours in those and fades with them; every way out
 // gives the user's own palette back exactly. The sign-off is left drawn in
 // direct colour, so it keeps its colours; any other way out leaves the
 // cursor on a fresh line below the picture for the shell.
@@ -82,6 +82,7 @@ TEST_P(PaletteWayOut, GivesTheUsersPaletteBack) {
   setrlimit(RLIMIT_CORE, &noCore);
   PtyOptions options;
   options.answersPaletteQueries = true;
+  options.answersOnlyThe16 = true;  // the user's own 16 entries are the ones faded
   options.terminalSetUp = UserPaletteBytes();
   PtySession session(options);
   ASSERT_TRUE(UserPaletteBack(session));
