@@ -89,6 +89,7 @@ PtySession::~PtySession() {
 }
 
 void PtySession::Send(std::string_view bytes) {
+  bytesSent_ += bytes.size();
   while (!bytes.empty()) {
     const ssize_t written = write(master_, bytes.data(), bytes.size());
     if (written < 0) {

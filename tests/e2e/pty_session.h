@@ -109,6 +109,8 @@ class PtySession {
 
   // Everything the program wrote, as bytes.
   const std::string& Output() const { return output_; }
+  // Everything the terminal sent the program: keys typed and its answers.
+  size_t BytesSent() const { return bytesSent_; }
 
   // Waits for the program to end; nullopt if it has not within the time.
   std::optional<PtyExit> WaitExit(int timeoutMs = 5000);
@@ -144,6 +146,7 @@ class PtySession {
   int64_t readStartMs_ = 0;  // when the rate-limited reading began
   int64_t bytesRead_ = 0;
   std::string output_;
+  size_t bytesSent_ = 0;
   termios modesAtStart_{};
 };
 
