@@ -3,8 +3,8 @@
 // menu move, the sign-off) on three kinds of terminal: one that answers no
 // palette query (24-bit colour), one of 16 colours that answers for its
 // first 16 entries (the palette path), and one with the 256-colour table
-// (the fades in the top of its grey ramp); read at full speed and at
-// 125,000 bytes a second. Downstream, the bytes the program wrote;
+// (the fades in the top of its grey ramp); read at full speed, and across
+// a slow link: read at 125,000 bytes a second, its answers 310 ms late. Downstream, the bytes the program wrote;
 // upstream, the bytes the terminal sent (keys and answers); and the status
 // reports the frames asked. KVR_BENCH_PROGRAM names another build of the
 // program to compare with.
@@ -26,26 +26,27 @@ size_t Count(const std::string& text, std::string_view part) {
   return count;
 }
 
-void LinkBytes(benchmark::State& state, Kind kind, int bytesPerSecond) {
+void LinkBytes(benchmark::State& state, Kind kind, bool slow) {
   size_t downstream = 0, upstream = 0, reports = 0;
   for (auto _ : state) {
     PtyOptions options;
     options.answersPaletteQueries = kind != Kind::kNoPalette;
     options.answersOnlyThe16 = kind == Kind::kSixteen;
-    options.readBytesPerSecond = bytesPerSecond;
+    options.readBytesPerSecond = slow ? 125000 : 0;
+    options.answerDelayMs = slow ? 310 : 0;
     if (const char* program = std::getenv("KVR_BENCH_PROGRAM")) options.program = program;
     PtySession session(options);
     session.WaitForText("esc to quit", 60000);
-    session.Settle(400, 60000);
+    session.Settle(800, 60000);
     session.Send("\x1b[B\x1b[B\r");
     session.Pump(300);
-    session.Settle(400, 60000);
+    session.Settle(800, 60000);
     session.Send("\r");
     session.Pump(400);
     session.Send("\x1b[B");  // typed while the screens change
-    session.Settle(400, 60000);
+    session.Settle(800, 60000);
     session.Send("\x1b[B");
-    session.Settle(400, 60000);
+    session.Settle(800, 60000);
     session.Send("\x1b");
     session.WaitExit(60000);
     downstream = session.Output().size();
@@ -56,17 +57,11 @@ void LinkBytes(benchmark::State& state, Kind kind, int bytesPerSecond) {
   state.counters["upstream_bytes"] = static_cast<double>(upstream);
   state.counters["status_reports_asked"] = static_cast<double>(reports);
 }
-BENCHMARK_CAPTURE(LinkBytes, NoPaletteFast, Kind::kNoPalette, 0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK_CAPTURE(LinkBytes, SixteenFast, Kind::kSixteen, 0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK_CAPTURE(LinkBytes, GreyRampFast, Kind::kGreyRamp, 0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK_CAPTURE(LinkBytes, NoPaletteSlow, Kind::kNoPalette, 125000)
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(LinkBytes, SixteenSlow, Kind::kSixteen, 125000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK_CAPTURE(LinkBytes, GreyRampSlow, Kind::kGreyRamp, 125000)
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime();
+BENCHMARK_CAPTURE(LinkBytes, NoPaletteFast, Kind::kNoPalette, false)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(LinkBytes, SixteenFast, Kind::kSixteen, false)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(LinkBytes, GreyRampFast, Kind::kGreyRamp, false)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(LinkBytes, NoPaletteSlow, Kind::kNoPalette, true)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(LinkBytes, SixteenSlow, Kind::kSixteen, true)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(LinkBytes, GreyRampSlow, Kind::kGreyRamp, true)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -49,6 +49,9 @@ struct PtyOptions {
   // Reads the program's output no faster than this (0: as fast as it
   // comes), as a slow link would.
   int readBytesPerSecond = 0;
+  // The terminal's answers reach the program this much later, as across a
+  // link of that round trip (keys typed go at once).
+  int answerDelayMs = 0;
 };
 
 struct PtyColour {
@@ -145,6 +148,9 @@ class PtySession {
   int readBytesPerSecond_ = 0;
   int64_t readStartMs_ = 0;  // when the rate-limited reading began
   int64_t bytesRead_ = 0;
+  int answerDelayMs_ = 0;
+  std::vector<std::pair<int64_t, std::string>> answersOnTheWay_;  // when due, and the bytes
+  void SendDueAnswers();
   std::string output_;
   size_t bytesSent_ = 0;
   termios modesAtStart_{};
