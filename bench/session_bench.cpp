@@ -21,6 +21,15 @@ BENCHMARK_CAPTURE(WholeSessionBytes, XtermPalette, XtermFeatures(ColourDepth::kI
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(WholeSessionBytes, Palette256, Plain(ColourDepth::kPalette256))->Unit(benchmark::kMillisecond);
 
+// The palette path in the top of the 256-colour table's grey ramp: the same
+// frames, with SGR 38;5 and 48;5 and the entries 240-255 set.
+TerminalFeatures XtermGreyRamp() {
+  TerminalFeatures features = XtermFeatures(ColourDepth::kIndexed16);
+  features.paletteBase = kGreyRampTop;
+  return features;
+}
+BENCHMARK_CAPTURE(WholeSessionBytes, XtermGreyRamp, XtermGreyRamp())->Unit(benchmark::kMillisecond);
+
 // The way out on the palette path, after the whole session: the sign-off
 // drawn again in direct colour (24-bit, or the 256-colour table) so that it
 // keeps its colours, and the bytes that give xterm back its 16 answered

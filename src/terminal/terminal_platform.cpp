@@ -22,6 +22,7 @@
 #include "platform/monotonic_clock.h"
 #include "terminal/drawing/terminal_output.h"
 #include "terminal/input/key_decoder.h"
+#include "terminal/input/keyboard_protocol.h"
 #include "terminal/link/frame_pacing.h"
 #include "terminal/link/link_timing.h"
 #include "terminal/link/terminal_link.h"
@@ -161,12 +162,20 @@ class TerminalPlatform : public Platform {
     ProbeQuestions questions;
     questions.terminalStrings = !setting_.linuxConsole;
     questions.size = reach_.sizeAsked;
+    questions.keyboardProtocol = !setting_.linuxConsole && !setting_.door;
     if (questions.size) ++decoder_.cursorReportsWanted;
     Send(ProbeBytes(questions));
     timing_.probeSentMicros = NowMicros();
-    const int64_t deadline = NowMicros() + reach_.answerWaitMicros;
-    while (!answers_.deviceAttributes && NowMicros() < deadline) Pump(deadline);
+    AwaitProbeAnswers();
     decoder_.cursorReportsWanted = 0;
+    // A terminal that answered the fence but not the 16 entries at once may
+    // answer them one by one: asked once more before the palette is given up
+    // (not of a BBS caller, whose terminal answers neither, at a round trip).
+    if (questions.terminalStrings && !setting_.door && answers_.deviceAttributes && !answers_.paletteQuery) {
+      answers_.deviceAttributes = false;
+      Send(PaletteEntriesProbeBytes());
+      AwaitProbeAnswers();
+    }
 
     int rows = 25, columns = 80;
     if (!caller_->ReportedSize(rows, columns)) {
@@ -186,6 +195,12 @@ class TerminalPlatform : public Platform {
 
 
  private:
+  // The start-up questions' answers, up to the fence or the time allowed.
+  void AwaitProbeAnswers() {
+    const int64_t deadline = NowMicros() + reach_.answerWaitMicros;
+    while (!answers_.deviceAttributes && NowMicros() < deadline) Pump(deadline);
+  }
+
   bool Hidden() const { return featuresKnown_ && TerminalTooSmall(screen_); }
 
   void TerminalSize(int& rows, int& columns) {
@@ -287,10 +302,15 @@ class TerminalPlatform : public Platform {
   void PrepareWayOut() {
     SetRestoreBytes(Wire(RestoreBytes(screen_.features, answers_.userPalette, setting_.charset)));
     SetRestoreEnding(Wire(BelowPictureBytes(screen_.rows)));
+    SetRestoreLast(Wire(screen_.features.disambiguateKeys ? kKeyboardProtocolPop : ""));
   }
 
   // The wait for a key's sequence cut by the link, as its round trip needs.
-  void UseLinkTiming() { decoder_.escapeTimeoutMicros = EscapeWaitMicros(timing_); }
+  // And how long a frame counts as on its way.
+  void UseLinkTiming() {
+    decoder_.escapeTimeoutMicros = EscapeWaitMicros(timing_);
+    pacing_.settleMicros = timing_.roundTripMicros >= 0 ? timing_.roundTripMicros : kLongestEscapeWaitMicros;
+  }
 
   // What the answers allow, in force: fences, the set-up and what gives it back.
   void UseFeatures() {
@@ -304,6 +324,8 @@ class TerminalPlatform : public Platform {
   void LateAnswers() {
     const TerminalFeatures features = DecideFeatures(answers_, setting_);
     if (features == screen_.features) return;
+    // The start bytes push the keyboard mode anew: what was pushed is popped first.
+    if (screen_.features.disambiguateKeys) Send(kKeyboardProtocolPop);
     screen_.features = features;
     ForgetTerminalScreen(screen_);
     UseFeatures();
@@ -331,11 +353,14 @@ class TerminalPlatform : public Platform {
   void SendHeldFrame(int64_t now) {
     FlushOutput(link_);
     if (link_.gone) TerminalGone();
+    if (frameHeld_ && FenceWanted(pacing_, now, heldSince_)) {
+      Send(kFenceQuestion);
+      FenceAsked(pacing_, now);
+    }
     if (!frameHeld_ || !MaySendFrame(pacing_, now, heldSince_, OutputPending(link_))) return;
-    std::string bytes = RenderFrame(screen_, WithOverlay(latest_));
+    const std::string bytes = RenderFrame(screen_, WithOverlay(latest_));
     frameHeld_ = false;
     if (bytes.empty()) return;
-    if (pacing_.fences) bytes += kFenceQuestion;
     Send(bytes);
     FrameSent(pacing_, now);
   }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "terminal/input/key_decoder.h"
+#include "terminal/input/keyboard_protocol.h"
 
 namespace {
 
@@ -25,12 +26,22 @@ std::string ProbeBytes(const ProbeQuestions& questions) {
   std::string bytes;
   if (questions.terminalStrings) {
     bytes += PaletteQueryBytes();    // the 16 palette entries
+    bytes += PaletteQueryBytes(kGreyRampTop, kGreyRampTop + 16);  // the grey ramp's top
     bytes += "\x1b[?2026$p";        // synchronized output
     bytes += "\x1bP$q q\x1b\\";     // the cursor style
   }
+  if (questions.keyboardProtocol) bytes += kKeyboardProtocolQuery;
   bytes += "\x1b[5n";               // status
   if (questions.size) bytes += "\x1b[999;999H\x1b[6n";
   bytes += "\x1b[c";                // the fence
+  return bytes;
+}
+
+std::string PaletteEntriesProbeBytes() {
+  std::string bytes;
+  for (int entry = 0; entry < 16; ++entry) bytes += PaletteQueryBytes(entry, entry + 1);
+  for (int entry = kGreyRampTop; entry < kGreyRampTop + 16; ++entry) bytes += PaletteQueryBytes(entry, entry + 1);
+  bytes += "\x1b[c";
   return bytes;
 }
 
@@ -55,6 +66,8 @@ void ReadAnswer(TerminalAnswers& answers, std::string_view report) {
       text.remove_suffix(1);
       const std::vector<long> numbers = ParameterNumbers(text);
       if (numbers.size() == 2 && numbers[0] == 2026) answers.synchronizedOutput = static_cast<int>(numbers[1]);
+    } else if (final == 'u' && Strip(text, "?")) {
+      answers.keyboardFlags = static_cast<int>(ParameterNumbers(text)[0]);
     } else if (final == 'n' && text == "0") {
       answers.statusReport = true;
     } else if (final == 'R') {
@@ -84,6 +97,10 @@ TerminalFeatures DecideFeatures(const TerminalAnswers& answers, const TerminalSe
       if (answers.paletteQuery) {
         features.depth = ColourDepth::kIndexed16;
         features.palette = PaletteControl::kXterm;
+        // A terminal that answers for the grey ramp's top has the 256-colour
+        // table: the fades go there, away from the user's 16 (a BBS caller
+        // is sent the PC's own ANSI).
+        if (GreyRampTopAnswered(answers.userPalette) && !setting.door) features.paletteBase = kGreyRampTop;
       } else if (setting.linuxConsole && setting.consolePalette) {
         features.depth = ColourDepth::kIndexed16;
         features.palette = PaletteControl::kLinuxConsole;
@@ -105,5 +122,6 @@ TerminalFeatures DecideFeatures(const TerminalAnswers& answers, const TerminalSe
   features.synchronizedOutput = answers.synchronizedOutput == 1 || answers.synchronizedOutput == 2;
   features.userCursorStyle = answers.cursorStyle;
   features.bracketedPaste = !setting.door;
+  features.disambiguateKeys = answers.keyboardFlags >= 0 && !setting.door;
   return features;
 }

@@ -15,10 +15,11 @@
 struct TerminalAnswers {
   bool deviceAttributes = false;  // the fence came back
   int terminalClass = 0;          // its first parameter (1 VT100, 6 VT102, 62+ VT220 and later)
-  bool paletteQuery = false;      // OSC 4 was answered
+  bool paletteQuery = false;      // OSC 4 was answered (the 16, or the grey ramp's top)
   UserPalette userPalette;        // the entries as answered
   int synchronizedOutput = -1;    // DECRPM's state for mode 2026; -1 no answer
   int cursorStyle = -1;           // the DECSCUSR style in force; -1 no answer
+  int keyboardFlags = -1;         // the keyboard protocol's flags (CSI ? flags u); -1 no answer
   bool statusReport = false;      // CSI 0 n came back
   int rows = 0;                   // from the cursor position report; 0 none
   int columns = 0;
@@ -27,7 +28,12 @@ struct TerminalAnswers {
 struct ProbeQuestions {
   bool terminalStrings = true;  // OSC and DCS queries (a Linux console prints them)
   bool size = false;            // the cursor position after a move to the far corner
+  bool keyboardProtocol = false;  // the keyboard protocol's flags
 };
+
+// Where the 16 entries asked at once went unanswered: each entry on its
+// own (some terminals answer only a query of one entry), and the fence.
+std::string PaletteEntriesProbeBytes();
 
 std::string ProbeBytes(const ProbeQuestions& questions);
 

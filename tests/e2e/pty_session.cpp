@@ -31,8 +31,12 @@ PtySession::PtySession(const PtyOptions& options)
       rows_(options.rows),
       columns_(options.columns),
       cp437Output_(options.cp437Output),
-      readBytesPerSecond_(options.readBytesPerSecond) {
-  terminal_.answersPaletteQueries = options.answersPaletteQueries;
+      readBytesPerSecond_(options.readBytesPerSecond),
+      answerDelayMs_(options.answerDelayMs) {
+  terminal_.answersPaletteQueries = options.answersPaletteQueries || options.answersOnlySinglePaletteQueries;
+  terminal_.answersOnlySinglePaletteQueries = options.answersOnlySinglePaletteQueries;
+  terminal_.answersKeyboardQuery = options.answersKeyboardQuery;
+  terminal_.answersOnlyThe16 = options.answersOnlyThe16;
   terminal_.Feed(options.terminalSetUp);
   terminal_.paletteEntriesChanged = 0;
   winsize size{};
@@ -86,6 +90,7 @@ PtySession::~PtySession() {
 }
 
 void PtySession::Send(std::string_view bytes) {
+  bytesSent_ += bytes.size();
   while (!bytes.empty()) {
     const ssize_t written = write(master_, bytes.data(), bytes.size());
     if (written < 0) {
@@ -104,14 +109,28 @@ void PtySession::Feed(const char* bytes, size_t length) {
     terminal_.Feed({bytes, length});
   }
   // Answer what the program asked of the terminal, as a real one would.
-  Send(terminal_.TakeReplies());
+  std::string replies = terminal_.TakeReplies();
+  if (answerDelayMs_ == 0) {
+    Send(replies);
+  } else if (!replies.empty()) {
+    answersOnTheWay_.emplace_back(NowMs() + answerDelayMs_, std::move(replies));
+  }
+}
+
+void PtySession::SendDueAnswers() {
+  while (!answersOnTheWay_.empty() && answersOnTheWay_.front().first <= NowMs()) {
+    Send(answersOnTheWay_.front().second);
+    answersOnTheWay_.erase(answersOnTheWay_.begin());
+  }
 }
 
 void PtySession::Pump(int timeoutMs) {
   const int64_t deadline = NowMs() + timeoutMs;
   while (!eof_) {
-    const int64_t left = deadline - NowMs();
+    SendDueAnswers();
+    int64_t left = deadline - NowMs();
     if (left <= 0) break;
+    if (!answersOnTheWay_.empty()) left = std::max<int64_t>(1, std::min(left, answersOnTheWay_.front().first - NowMs()));
     size_t allowed = 65536;
     if (readBytesPerSecond_ > 0) {
       // A slow link: only as many bytes as the rate allows by now.
@@ -126,7 +145,7 @@ void PtySession::Pump(int timeoutMs) {
     pollfd fd{master_, POLLIN, 0};
     const int ready = poll(&fd, 1, static_cast<int>(left));
     if (ready <= 0) {
-      if (ready < 0 && errno == EINTR) continue;
+      if (ready == 0 || errno == EINTR) continue;  // time up, or an answer due
       break;
     }
     char buffer[65536];

@@ -36,12 +36,22 @@ struct PtyOptions {
   bool cp437Output = false;
   // The emulated terminal answers palette queries (OSC 4), as xterm does.
   bool answersPaletteQueries = false;
+  // ...but only a query of one entry, not one of several.
+  bool answersOnlySinglePaletteQueries = false;
+  // ...but only for entries 0-15, as a terminal of 16 colours.
+  bool answersOnlyThe16 = false;
+  // The emulated terminal has the keyboard protocol: it answers its query
+  // and keeps its modes.
+  bool answersKeyboardQuery = false;
   // Bytes the emulated terminal reads before the program starts, as from a
   // shell script run in it earlier (a palette of the user's own, say).
   std::string terminalSetUp;
   // Reads the program's output no faster than this (0: as fast as it
   // comes), as a slow link would.
   int readBytesPerSecond = 0;
+  // The terminal's answers reach the program this much later, as across a
+  // link of that round trip (keys typed go at once).
+  int answerDelayMs = 0;
 };
 
 struct PtyColour {
@@ -92,6 +102,8 @@ class PtySession {
   // palette back (OSC 104), and how often it gave it back.
   int PaletteEntriesChanged() const { return terminal_.paletteEntriesChanged; }
   int PaletteResets() const { return terminal_.paletteResets; }
+  // The keyboard protocol's modes pushed and not popped.
+  size_t KeyboardModesPushed() const { return terminal_.keyboardModes.size(); }
   int32_t PaletteEntry(int entry) const { return terminal_.PaletteEntry(entry); }
   // The 256-colour index a cell's colour was set by, or -1 for a 24-bit or
   // the terminal's default colour.
@@ -100,6 +112,8 @@ class PtySession {
 
   // Everything the program wrote, as bytes.
   const std::string& Output() const { return output_; }
+  // Everything the terminal sent the program: keys typed and its answers.
+  size_t BytesSent() const { return bytesSent_; }
 
   // Waits for the program to end; nullopt if it has not within the time.
   std::optional<PtyExit> WaitExit(int timeoutMs = 5000);
@@ -134,7 +148,11 @@ class PtySession {
   int readBytesPerSecond_ = 0;
   int64_t readStartMs_ = 0;  // when the rate-limited reading began
   int64_t bytesRead_ = 0;
+  int answerDelayMs_ = 0;
+  std::vector<std::pair<int64_t, std::string>> answersOnTheWay_;  // when due, and the bytes
+  void SendDueAnswers();
   std::string output_;
+  size_t bytesSent_ = 0;
   termios modesAtStart_{};
 };
 

@@ -72,8 +72,8 @@ void PrintTo(const WayOutCase& c, std::ostream* os) { *os << c.name; }
 
 class PaletteWayOut : public ::testing::TestWithParam<WayOutCase> {};
 
-// Where the terminal answers a palette query, the program sets its 16
-// colours in the terminal's palette and fades with them; every way out
+// Where the terminal answers a palette query for its 16 entries only, the
+// program sets its 16 colours in those and fades with them; every way out
 // gives the user's own palette back exactly. The sign-off is left drawn in
 // direct colour, so it keeps its colours; any other way out leaves the
 // cursor on a fresh line below the picture for the shell.
@@ -82,6 +82,7 @@ TEST_P(PaletteWayOut, GivesTheUsersPaletteBack) {
   setrlimit(RLIMIT_CORE, &noCore);
   PtyOptions options;
   options.answersPaletteQueries = true;
+  options.answersOnlyThe16 = true;  // the user's own 16 entries are the ones faded
   options.terminalSetUp = UserPaletteBytes();
   PtySession session(options);
   ASSERT_TRUE(UserPaletteBack(session));
@@ -158,12 +159,13 @@ TEST(WayOut, EndSignalLeavesTheCursorBelowThePicture) {
   EXPECT_NE(session.Row(22).find(kKeyHelp), std::string::npos) << session.Screen();
 }
 
-// A terminal read at a modem's pace: start-up cannot send its 128 fade
-// frames, so frames are dropped, but keys typed during the fades all count
-// and the screen ends exactly as it should.
+// A terminal read at a modem's pace, across a round trip of 50 ms: start-up
+// cannot send its 128 fade frames, so frames are dropped, but keys typed
+// during the fades all count and the screen ends exactly as it should.
 TEST(SlowReader, FramesAreDroppedAndTheLastIsExact) {
   PtyOptions options;
   options.readBytesPerSecond = 7000;
+  options.answerDelayMs = 50;
   PtySession session(options);
   session.Pump(300);
   session.Send("\x1b[B");
@@ -172,7 +174,8 @@ TEST(SlowReader, FramesAreDroppedAndTheLastIsExact) {
   ASSERT_TRUE(WaitForMenu(session, 3, 30000)) << session.Screen();
   session.Settle(500, 10000);
   EXPECT_TRUE(MenuShownExactly(session, 3)) << session.Screen();
-  // Each frame that went out asked for a status report after it.
+  // Each frame of a fade waits on the last one: it asks a status report
+  // before it goes (past start-up's own).
   const size_t frames = Count(session.Output(), "\x1b[5n") - 1;
   EXPECT_LT(frames, 64u) << "start-up presents 129 frames";
   EXPECT_GT(frames, 2u);

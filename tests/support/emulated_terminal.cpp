@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -45,8 +46,29 @@ int OnOsc(const char* command, size_t length, void* user) {
   return 1;
 }
 
+// The keyboard protocol's sequences, which libvterm does not know.
+int OnCsi(const char* leader, const long args[], int count, const char* intermediates, char command, void* user) {
+  if (command != 'u' || leader == nullptr || leader[0] == '\0' || (intermediates != nullptr && intermediates[0] != '\0')) {
+    return 0;
+  }
+  const long argument = count > 0 && !CSI_ARG_IS_MISSING(args[0]) ? CSI_ARG(args[0]) : -1;
+  static_cast<EmulatedTerminal*>(user)->KeyboardProtocol(leader[0], argument);
+  return 1;
+}
+
+void EmulatedTerminal::KeyboardProtocol(char leader, long argument) {
+  if (!answersKeyboardQuery) return;
+  if (leader == '?') {
+    replies_ += "\x1b[?" + std::to_string(KeyboardFlags()) + "u";
+  } else if (leader == '>') {
+    keyboardModes.push_back(static_cast<int>(argument < 0 ? 0 : argument));
+  } else if (leader == '<') {
+    for (long n = argument < 1 ? 1 : argument; n > 0 && !keyboardModes.empty(); --n) keyboardModes.pop_back();
+  }
+}
+
 namespace {
-const VTermParserCallbacks kFallbacks = {nullptr, nullptr, nullptr, nullptr, OnOsc, nullptr, nullptr};
+const VTermParserCallbacks kFallbacks = {nullptr, nullptr, nullptr, OnCsi, OnOsc, nullptr, nullptr};
 
 int HexValue(std::string_view digits) {
   int value = 0;
@@ -67,11 +89,12 @@ EmulatedTerminal::EmulatedTerminal(int rows, int columns) {
   vterm_screen_set_unrecognised_fallbacks(screen_, &kFallbacks, this);
   vterm_screen_reset(screen_, 1);
   VTermState* state = vterm_obtain_state(vterm_);
-  for (int entry = 0; entry < 16; ++entry) {
+  for (int entry = 0; entry < 256; ++entry) {
     VTermColor colour;
     vterm_state_get_palette_color(state, entry, &colour);
     vterm_screen_convert_color_to_rgb(screen_, &colour);
     defaultPalette_[entry] = (colour.rgb.red << 16) | (colour.rgb.green << 8) | colour.rgb.blue;
+    table_[entry] = static_cast<int32_t>(defaultPalette_[entry]);
   }
 }
 
@@ -84,17 +107,18 @@ void EmulatedTerminal::SetBoldIsBright(bool bright) {
 void EmulatedTerminal::Osc(std::string_view command) {
   VTermState* state = vterm_obtain_state(vterm_);
   if (command == "104" || command.starts_with("104;")) {
-    bool reset[16] = {};
+    bool reset[256] = {};
     std::string_view entries = command.substr(3);
     for (bool& entry : reset) entry = entries.empty();
     while (entries.starts_with(';')) {
       entries.remove_prefix(1);
       const int entry = std::atoi(std::string(entries.substr(0, entries.find(';'))).c_str());
-      if (entry >= 0 && entry < 16) reset[entry] = true;
+      if (entry >= 0 && entry < 256) reset[entry] = true;
       entries.remove_prefix(std::min(entries.size(), entries.find(';')));
     }
-    for (int entry = 0; entry < 16; ++entry) {
+    for (int entry = 0; entry < 256; ++entry) {
       if (!reset[entry]) continue;
+      table_[entry] = static_cast<int32_t>(defaultPalette_[entry]);
       VTermColor colour;
       vterm_color_rgb(&colour, (defaultPalette_[entry] >> 16) & 0xFF, (defaultPalette_[entry] >> 8) & 0xFF,
                       defaultPalette_[entry] & 0xFF);
@@ -116,13 +140,13 @@ void EmulatedTerminal::Osc(std::string_view command) {
     const int entry = std::atoi(std::string(fields[i]).c_str());
     if (entry < 0 || entry > 255) continue;
     if (fields[i + 1] == "?") {
-      if (!answersPaletteQueries) continue;
-      VTermColor colour;
-      vterm_state_get_palette_color(state, entry, &colour);
-      vterm_screen_convert_color_to_rgb(screen_, &colour);
+      if (!answersPaletteQueries || (answersOnlySinglePaletteQueries && fields.size() > 2)) continue;
+      if (answersOnlyThe16 && entry >= 16) continue;
+      const int32_t colour = PaletteEntry(entry);
+      const int red = (colour >> 16) & 0xFF, green = (colour >> 8) & 0xFF, blue = colour & 0xFF;
       char answer[64];
-      std::snprintf(answer, sizeof answer, "\x1b]4;%d;rgb:%02x%02x/%02x%02x/%02x%02x\x1b\\", entry, colour.rgb.red,
-                    colour.rgb.red, colour.rgb.green, colour.rgb.green, colour.rgb.blue, colour.rgb.blue);
+      std::snprintf(answer, sizeof answer, "\x1b]4;%d;rgb:%02x%02x/%02x%02x/%02x%02x\x1b\\", entry, red, red, green,
+                    green, blue, blue);
       replies_ += answer;
       continue;
     }
@@ -135,12 +159,14 @@ void EmulatedTerminal::Osc(std::string_view command) {
     vterm_color_rgb(&colour, static_cast<uint8_t>(HexValue(value.substr(0, first))),
                     static_cast<uint8_t>(HexValue(value.substr(first + 1, second - first - 1))),
                     static_cast<uint8_t>(HexValue(value.substr(second + 1))));
-    vterm_state_set_palette_color(state, entry, &colour);
-    if (entry < 16) ++paletteEntriesChanged;
+    if (entry < 16) vterm_state_set_palette_color(state, entry, &colour);
+    table_[entry] = (colour.rgb.red << 16) | (colour.rgb.green << 8) | colour.rgb.blue;
+    ++paletteEntriesChanged;
   }
 }
 
 int32_t EmulatedTerminal::PaletteEntry(int entry) const {
+  if (entry >= 16) return table_[entry];
   VTermColor colour;
   vterm_state_get_palette_color(vterm_obtain_state(vterm_), entry, &colour);
   vterm_screen_convert_color_to_rgb(screen_, &colour);
@@ -148,6 +174,14 @@ int32_t EmulatedTerminal::PaletteEntry(int entry) const {
 }
 
 EmulatedTerminal::~EmulatedTerminal() { vterm_free(vterm_); }
+
+// A colour as shown: an entry of the 256-colour table as it was set.
+int32_t EmulatedTerminal::Shown(int row, int column, bool foreground) const {
+  const VTermScreenCell cell = CellAt(screen_, row, column);
+  const VTermColor colour = foreground ? cell.fg : cell.bg;
+  if (VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx >= 16) return table_[colour.indexed.idx];
+  return Packed(screen_, colour, foreground);
+}
 
 namespace {
 // Where the string (OSC, DCS, APC, PM) that the bytes end inside of begins,
@@ -192,6 +226,18 @@ void EmulatedTerminal::Feed(std::string_view bytes) {
       break;
     }
   }
+  // libvterm drops a CSI with the leader < before its fallbacks see it:
+  // the keyboard protocol's pop is read here, and one still arriving waits.
+  const size_t csi = joined.rfind("\x1b[", complete);
+  if (csi != std::string::npos && csi + 2 <= complete &&
+      joined.find_first_not_of("<0123456789", csi + 2) >= complete && complete - csi < 16) {
+    complete = csi;
+  }
+  for (size_t at = joined.find("\x1b[<"); at < complete; at = joined.find("\x1b[<", at + 1)) {
+    const size_t end = joined.find_first_not_of("0123456789", at + 3);
+    if (end >= complete || joined[end] != 'u') continue;
+    KeyboardProtocol('<', end > at + 3 ? std::atol(joined.substr(at + 3, end - at - 3).c_str()) : -1);
+  }
   heldBack_ = joined.substr(complete);
   vterm_input_write(vterm_, joined.data(), complete);
 }
@@ -210,11 +256,11 @@ void EmulatedTerminal::Resize(int rows, int columns) { vterm_set_size(vterm_, ro
 char32_t EmulatedTerminal::GlyphAt(int row, int column) const { return CellAt(screen_, row, column).chars[0]; }
 
 int32_t EmulatedTerminal::ForegroundAt(int row, int column) const {
-  return Packed(screen_, CellAt(screen_, row, column).fg, true);
+  return Shown(row, column, true);
 }
 
 int32_t EmulatedTerminal::BackgroundAt(int row, int column) const {
-  return Packed(screen_, CellAt(screen_, row, column).bg, false);
+  return Shown(row, column, false);
 }
 
 int EmulatedTerminal::ForegroundIndexAt(int row, int column) const { return Index(CellAt(screen_, row, column).fg); }

@@ -17,6 +17,9 @@ TEST(ReadAnswer, TakesEachAnswerForm) {
   EXPECT_EQ(answers.cursorStyle, 6);
   ReadAnswer(answers, "\x1b[0n");
   EXPECT_TRUE(answers.statusReport);
+  EXPECT_EQ(answers.keyboardFlags, -1);
+  ReadAnswer(answers, "\x1b[?0u");
+  EXPECT_EQ(answers.keyboardFlags, 0);
   ReadAnswer(answers, "\x1b[50;132R");
   EXPECT_EQ(answers.rows, 50);
   EXPECT_EQ(answers.columns, 132);
@@ -50,7 +53,28 @@ TEST(ProbeBytes, AsksTheFenceLastAndSparesTheConsoleTheStrings) {
   EXPECT_EQ(console.find("\x1b]"), std::string::npos);
   EXPECT_EQ(console.find("\x1bP"), std::string::npos);
   EXPECT_NE(console.find("\x1b[999;999H\x1b[6n"), std::string::npos);
+  EXPECT_EQ(full.find("\x1b[?u"), std::string::npos);
+  const std::string keyboard = ProbeBytes({.keyboardProtocol = true});
+  EXPECT_NE(keyboard.find("\x1b[?u"), std::string::npos);
+  EXPECT_TRUE(keyboard.ends_with("\x1b[c"));
 }
+
+// The second round for a terminal that answers only a query of one entry:
+// sixteen such queries, then the fence; their answers fill the palette.
+TEST(ProbeBytes, AsksTheEntriesOneByOneAndTakesTheirAnswers) {
+  const std::string bytes = PaletteEntriesProbeBytes();
+  EXPECT_TRUE(bytes.starts_with("\x1b]4;0;?\x1b\\\x1b]4;1;?\x1b\\"));
+  EXPECT_NE(bytes.find("\x1b]4;15;?\x1b\\"), std::string::npos);
+  EXPECT_TRUE(bytes.ends_with("\x1b]4;255;?\x1b\\\x1b[c")) << "the grey ramp's top, then the fence";
+  EXPECT_EQ(bytes.find(";?;"), std::string::npos);
+  TerminalAnswers answers;
+  for (int entry = 0; entry < 16; ++entry) {
+    ReadAnswer(answers, "\x1b]4;" + std::to_string(entry) + ";rgb:1010/2020/3030\x07");
+  }
+  EXPECT_TRUE(answers.paletteQuery);
+  EXPECT_EQ(answers.userPalette.entries[15], "rgb:1010/2020/3030");
+}
+
 
 struct FeatureCase {
   const char* name;
@@ -120,8 +144,22 @@ INSTANTIATE_TEST_SUITE_P(
                     ColourDepth::kTrueColour, PaletteControl::kNone, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The disambiguate mode is pushed where the terminal told its flags, never
+// for a BBS caller, and is no part of the reset bytes: it is popped last.
+TEST(DecideFeatures, DisambiguatesKeysWhereTheFlagsWereAnswered) {
+  TerminalAnswers answers = Xterm(true);
+  EXPECT_FALSE(DecideFeatures(answers, Setting(true)).disambiguateKeys);
+  answers.keyboardFlags = 0;
+  const TerminalFeatures features = DecideFeatures(answers, Setting(true));
+  EXPECT_TRUE(features.disambiguateKeys);
+  EXPECT_FALSE(DecideFeatures(answers, Setting(false, false, false, true)).disambiguateKeys);
+  EXPECT_NE(TerminalStartBytes(features).find("\x1b[>1u"), std::string::npos);
+  EXPECT_EQ(TerminalResetBytes(features).find("\x1b[<u"), std::string::npos);
+  EXPECT_EQ(TerminalStartBytes(DecideFeatures(Xterm(true), Setting(true))).find("u"), std::string::npos);
+}
+
 // A frame goes out at the start of the refresh after it was presented, and
-// not while the terminal has not taken or answered the last one.
+// not while the terminal has not taken the last one or may not yet show it.
 TEST(FramePacing, AtTheNextRefreshAndNotWhileTheLastIsOnItsWay) {
   FramePacing pacing;
   EXPECT_EQ(FrameDue(1000), 14286);
@@ -132,16 +170,32 @@ TEST(FramePacing, AtTheNextRefreshAndNotWhileTheLastIsOnItsWay) {
   EXPECT_FALSE(MaySendFrame(pacing, 30000, 1000, true)) << "bytes still queued";
   EXPECT_EQ(NextFrameChance(pacing, 1000, true), -1);
 
+  // Where the terminal answers fences: a frame due within the round trip
+  // of the last asks one and waits for its answer; later, it asks nothing.
   pacing.fences = true;
+  pacing.settleMicros = 100000;
   FrameSent(pacing, 30000);
-  EXPECT_FALSE(MaySendFrame(pacing, 60000, 30000, false)) << "the fence is not answered";
+  EXPECT_FALSE(FenceWanted(pacing, 40000, 30000)) << "not yet due";
+  EXPECT_TRUE(FenceWanted(pacing, 60000, 30000));
+  EXPECT_FALSE(MaySendFrame(pacing, 60000, 30000, false)) << "the last may not be shown yet";
+  FenceAsked(pacing, 60000);
+  EXPECT_FALSE(FenceWanted(pacing, 60000, 30000)) << "one fence at a time";
   EXPECT_EQ(NextFrameChance(pacing, 30000, false), -1);
   FenceAnswered(pacing);
-  EXPECT_TRUE(MaySendFrame(pacing, 60000, 30000, false));
-  FrameSent(pacing, 60000);
-  CheckFences(pacing, 60000 + kFenceGiveUpMicros + 1);
+  EXPECT_TRUE(MaySendFrame(pacing, 70000, 30000, false));
+  FrameSent(pacing, 70000);
+  EXPECT_FALSE(FenceWanted(pacing, 70000 + 100000, 80000)) << "a round trip later the last counts as shown";
+  EXPECT_TRUE(MaySendFrame(pacing, 70000 + 100000, 80000, false));
+  FrameSent(pacing, 200000);
+  FenceAsked(pacing, 220000);
+  CheckFences(pacing, 220000 + kFenceGiveUpMicros + 1);
   EXPECT_FALSE(pacing.fences) << "a terminal that stopped answering is not waited for";
-  EXPECT_TRUE(MaySendFrame(pacing, 60000 + kFenceGiveUpMicros + 1, 60000, false));
+  EXPECT_TRUE(MaySendFrame(pacing, 220000 + kFenceGiveUpMicros + 1, 220000, false));
+  pacing.settleMicros = 0;
+  pacing.fences = true;
+  pacing.fencesOut = 0;
+  FrameSent(pacing, 300000);
+  EXPECT_FALSE(FenceWanted(pacing, 320000, 300000)) << "a fast link asks nothing";
 }
 
 }  // namespace

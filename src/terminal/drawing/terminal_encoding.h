@@ -59,9 +59,10 @@ bool PenReady(const TerminalScreen& screen, const CellLook& wanted);
 void AppendMove(std::string& out, TerminalScreen& screen, int row, int column);
 
 struct PaletteEntryColour {
-  int entry;    // the SGR colour number, 0-15
+  int entry;    // the palette entry: the SGR colour number 0-15, or one of the 256-colour table
   int32_t rgb;  // 24-bit
 };
 // Sets the palette entries to their colours.
 std::string PaletteEntryBytes(PaletteControl control, const std::vector<PaletteEntryColour>& entries);
-std::string PaletteResetBytes(PaletteControl control);
+// The 16 entries from base on back to the terminal's own colours.
+std::string PaletteResetBytes(PaletteControl control, int base = 0);

@@ -7,6 +7,7 @@
 
 #include "platform/cp437.h"
 #include "terminal/drawing/terminal_encoding.h"
+#include "terminal/input/keyboard_protocol.h"
 
 namespace {
 
@@ -497,7 +498,7 @@ void UpdatePalette(std::string& out, TerminalScreen& screen, const Looks& wanted
   for (int entry = 0; entry < 16; ++entry) {
     const int32_t colour = Packed(frame.colours[AnsiColourOfTextColour(entry)]);
     if (!used[entry] || screen.paletteShown[entry] == colour) continue;
-    changed.push_back({entry, colour});
+    changed.push_back({screen.features.paletteBase + entry, colour});
     screen.paletteShown[entry] = colour;
   }
   out += PaletteEntryBytes(screen.features.palette, changed);
@@ -655,6 +656,7 @@ std::string RenderFrame(TerminalScreen& screen, const Frame& frame) {
 std::string TerminalStartBytes(const TerminalFeatures& features) {
   std::string out;
   if (features.bracketedPaste) out += "\x1b[?2004h";
+  if (features.disambiguateKeys) out += kKeyboardProtocolPush;
   if (features.userCursorStyle >= 0) out += "\x1b[3 q";  // blinking underline, the PC's cursor
   out += "\x1b[?25l";
   return out;
@@ -664,7 +666,7 @@ std::string TerminalResetBytes(const TerminalFeatures& features) {
   std::string out = "\x1b[0m";
   if (features.synchronizedOutput) out += "\x1b[?2026l";
   if (features.bracketedPaste) out += "\x1b[?2004l";
-  if (features.depth == ColourDepth::kIndexed16) out += PaletteResetBytes(features.palette);
+  if (features.depth == ColourDepth::kIndexed16) out += PaletteResetBytes(features.palette, features.paletteBase);
   if (features.userCursorStyle >= 0) {
     out += "\x1b[";
     AppendNumber(out, features.userCursorStyle);

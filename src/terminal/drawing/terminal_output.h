@@ -21,7 +21,8 @@ enum class ColourDepth {
   kTrueColour,  // SGR 38;2;r;g;b
   kPalette256,  // the nearest of the fixed 256-colour table (16-255)
   kAnsi16,      // the nearest of the 16 standard colours, SGR 30-37/40-47
-  kIndexed16,   // SGR 30-37/90-97 with the palette entries set to the frame's colours
+  kIndexed16,   // 16 palette entries set to the frame's colours: SGR 30-37/90-97, or 38;5 and 48;5
+                // where they are entries of the 256-colour table (paletteBase)
 };
 
 // How the terminal's palette is set in kIndexed16.
@@ -32,6 +33,11 @@ enum class OutputCharset { kUtf8, kCp437 };
 struct TerminalFeatures {
   ColourDepth depth = ColourDepth::kTrueColour;
   PaletteControl palette = PaletteControl::kNone;
+  // kIndexed16 with xterm's palette: the first of the 16 entries drawn in.
+  // 0, the user's own 16; or kGreyRampTop's, entries of the 256-colour
+  // table a user rarely sets, so a link dropped in the middle of a fade
+  // leaves the user's 16 colours as they were.
+  int paletteBase = 0;
   OutputCharset charset = OutputCharset::kUtf8;
   bool repeatCharacter = false;     // REP (CSI n b)
   bool editCharacters = false;      // ICH and DCH (CSI n @, CSI n P)
@@ -41,6 +47,7 @@ struct TerminalFeatures {
   bool plainAnsi = false;
   bool bracketedPaste = true;
   int userCursorStyle = -1;  // the DECSCUSR style the user had; -1: not known, left alone
+  bool disambiguateKeys = false;  // the keyboard protocol's disambiguate mode, pushed and popped
   friend bool operator==(const TerminalFeatures&, const TerminalFeatures&) = default;
 };
 
@@ -99,9 +106,11 @@ bool TerminalTooSmall(const TerminalScreen& screen);
 // The bytes that bring the terminal to the frame.
 std::string RenderFrame(TerminalScreen& screen, const Frame& frame);
 
-// Set-up while the program runs: bracketed paste on, the cursor an
-// underline (where the user's own style is known, to be put back) and
-// hidden until a frame shows it.
+// Set-up while the program runs: bracketed paste on, the keyboard
+// protocol's disambiguate mode pushed (where the terminal has it), the
+// cursor an underline (where the user's own style is known, to be put back)
+// and hidden until a frame shows it. The mode is popped last of all on the
+// way out (kKeyboardProtocolPop), not among the reset bytes.
 std::string TerminalStartBytes(const TerminalFeatures& features);
 // What gives the terminal back: attributes reset, synchronized output and
 // bracketed paste off, the user's palette and cursor style, the cursor shown.

@@ -41,10 +41,17 @@ std::string PaletteEntryBytes(PaletteControl control, const std::vector<PaletteE
   return out;
 }
 
-std::string PaletteResetBytes(PaletteControl control) {
+std::string PaletteResetBytes(PaletteControl control, int base) {
   switch (control) {
-    case PaletteControl::kXterm:
-      return "\x1b]104\x1b\\";
+    case PaletteControl::kXterm: {
+      if (base == 0) return "\x1b]104\x1b\\";
+      std::string out = "\x1b]104";
+      for (int entry = base; entry < base + 16; ++entry) {
+        out += ';';
+        AppendNumber(out, entry);
+      }
+      return out + "\x1b\\";
+    }
     case PaletteControl::kLinuxConsole:
       return "\x1b]R";
     case PaletteControl::kNone:

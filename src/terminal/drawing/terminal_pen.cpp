@@ -20,9 +20,9 @@ void Separate(Parameters& parameters) {
   if (!parameters.empty()) parameters.out += ';';
 }
 
-void AppendColour(Parameters& parameters, bool foreground, int32_t code, ColourDepth depth) {
+void AppendColour(Parameters& parameters, bool foreground, int32_t code, const TerminalFeatures& features) {
   Separate(parameters);
-  switch (depth) {
+  switch (features.depth) {
     case ColourDepth::kTrueColour:
       parameters.out += foreground ? "38;2;" : "48;2;";
       AppendNumber(parameters.out, (code >> 16) & 0xFF);
@@ -35,8 +35,14 @@ void AppendColour(Parameters& parameters, bool foreground, int32_t code, ColourD
       parameters.out += foreground ? "38;5;" : "48;5;";
       AppendNumber(parameters.out, code);
       break;
-    case ColourDepth::kAnsi16:
     case ColourDepth::kIndexed16:
+      if (features.paletteBase > 0) {
+        parameters.out += foreground ? "38;5;" : "48;5;";
+        AppendNumber(parameters.out, features.paletteBase + code);
+        break;
+      }
+      [[fallthrough]];
+    case ColourDepth::kAnsi16:
       // 30-37 and 40-47, the bright ones 90-97 and 100-107.
       AppendNumber(parameters.out, (code < 8 ? (foreground ? 30 : 40) : (foreground ? 90 : 100)) + code % 8);
       break;
@@ -90,7 +96,7 @@ void AppendPen(std::string& out, TerminalScreen& screen, const CellLook& wanted)
   } else {
     if (!HasNoForeground(wanted.glyph)) {
       if (screen.pen.foreground != wanted.foreground) {
-        AppendColour(parameters, true, wanted.foreground, screen.features.depth);
+        AppendColour(parameters, true, wanted.foreground, screen.features);
         screen.pen.foreground = wanted.foreground;
       }
       if (screen.pen.blink != wanted.blink) {
@@ -100,7 +106,7 @@ void AppendPen(std::string& out, TerminalScreen& screen, const CellLook& wanted)
       }
     }
     if (wanted.background != kAnyColour && screen.pen.background != wanted.background) {
-      AppendColour(parameters, false, wanted.background, screen.features.depth);
+      AppendColour(parameters, false, wanted.background, screen.features);
       screen.pen.background = wanted.background;
     }
   }

@@ -35,22 +35,23 @@ std::vector<std::string_view> Fields(std::string_view text) {
   }
 }
 
-// An entry number 0-15 written plainly; -1 otherwise.
+// An entry number 0-15 or 240-255 written plainly; -1 otherwise.
 int EntryNumber(std::string_view field) {
-  if (field.empty() || field.size() > 2) return -1;
+  if (field.empty() || field.size() > 3 || (field.size() > 1 && field[0] == '0')) return -1;
   int number = 0;
   for (char c : field) {
     if (c < '0' || c > '9') return -1;
     number = number * 10 + (c - '0');
   }
-  return number < static_cast<int>(kEntries) ? number : -1;
+  const bool ramp = number >= kGreyRampTop && number < kGreyRampTop + static_cast<int>(kEntries);
+  return number < static_cast<int>(kEntries) || ramp ? number : -1;
 }
 
 }  // namespace
 
-std::string PaletteQueryBytes() {
+std::string PaletteQueryBytes(int first, int end) {
   std::string bytes = "\x1b]4";
-  for (size_t entry = 0; entry < kEntries; ++entry) {
+  for (int entry = first; entry < end; ++entry) {
     bytes += ';';
     bytes += std::to_string(entry);
     bytes += ";?";
@@ -70,20 +71,30 @@ bool ReadPaletteAnswer(UserPalette& palette, std::string_view report) {
   const std::vector<std::string_view> fields = Fields(report);
   for (size_t i = 0; i + 1 < fields.size(); i += 2) {
     const int entry = EntryNumber(fields[i]);
-    if (entry >= 0 && IsRgbValue(fields[i + 1])) palette.entries[entry] = std::string(fields[i + 1]);
+    if (entry < 0 || !IsRgbValue(fields[i + 1])) continue;
+    std::string& kept = entry < kGreyRampTop ? palette.entries[entry] : palette.greyRampTop[entry - kGreyRampTop];
+    kept = std::string(fields[i + 1]);
   }
   return true;
 }
 
-std::string PaletteGiveBackBytes(const UserPalette& palette) {
+bool GreyRampTopAnswered(const UserPalette& palette) {
+  for (const std::string& entry : palette.greyRampTop) {
+    if (entry.empty()) return false;
+  }
+  return true;
+}
+
+std::string PaletteGiveBackBytes(const UserPalette& palette, int base) {
+  const std::array<std::string, 16>& answers = base == kGreyRampTop ? palette.greyRampTop : palette.entries;
   std::string set, reset;
   for (size_t entry = 0; entry < kEntries; ++entry) {
-    std::string& bytes = palette.entries[entry].empty() ? reset : set;
+    std::string& bytes = answers[entry].empty() ? reset : set;
     bytes += ';';
-    bytes += std::to_string(entry);
-    if (!palette.entries[entry].empty()) {
+    bytes += std::to_string(base + static_cast<int>(entry));
+    if (!answers[entry].empty()) {
       bytes += ';';
-      bytes += palette.entries[entry];
+      bytes += answers[entry];
     }
   }
   std::string out;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "platform/cp437.h"
 #include "platform/keys.h"
@@ -225,11 +226,86 @@ std::string CharacterWithModifiers(KeyDecoder& decoder, long codePoint, int modi
     if ((codePoint >= 'a' && codePoint <= 'z') || (codePoint >= 'A' && codePoint <= 'Z')) {
       return std::string(1, static_cast<char>(codePoint & 0x1F));
     }
+    // The control characters the legacy forms send for these: Ctrl-[ is
+    // Esc, Ctrl-Space and Ctrl-@ the zero byte.
+    if (codePoint == ' ' || (codePoint >= '@' && codePoint <= '_')) {
+      return ByteKey(decoder, static_cast<uint8_t>(codePoint & 0x1F));
+    }
   }
   if (codePoint < 128) return ByteKey(decoder, static_cast<uint8_t>(codePoint));
   return FoldedKey(decoder, static_cast<char32_t>(codePoint));
 }
 
+// The keyboard protocol's numbers for the keypad's keys in its
+// disambiguate mode: 57399-57416 type a character, 57417-57427 are the
+// cursor pad's keys.
+constexpr long kProtocolKeypadFirst = 57399;
+constexpr char kProtocolKeypadTyped[] = "0123456789./*-+\r=,";
+constexpr ExtendedKey kProtocolKeypadKeys[] = {kLeft, kRight, kUp,  kDown, kPgUp,  kPgDn,
+                                               kHome, kEnd,   kIns, kDel,  kCentre};
+// Codes from here on (the private use area) name keys without a character
+// of their own: F13 and up, media keys, lone modifiers.
+constexpr long kProtocolFunctionFirst = 0xE000;
+constexpr long kProtocolFunctionLast = 0xF8FF;
+
+// The first number of each field of the keyboard protocol's
+// code:alternates ; modifiers:event ; text: only those count here.
+std::vector<long> FirstSubfields(std::string_view parameters) {
+  std::vector<long> numbers;
+  while (true) {
+    const size_t semicolon = parameters.find(';');
+    const std::string_view field = parameters.substr(0, semicolon);
+    numbers.push_back(ParameterNumbers(field.substr(0, field.find(':')))[0]);
+    if (semicolon == std::string_view::npos) return numbers;
+    parameters.remove_prefix(semicolon + 1);
+  }
+}
+
+// A release (modifiers:3) is no key press; a press or a repeat is.
+bool IsRelease(std::string_view parameters) {
+  const size_t semicolon = parameters.find(';');
+  if (semicolon == std::string_view::npos) return false;
+  std::string_view field = parameters.substr(semicolon + 1);
+  field = field.substr(0, field.find(';'));
+  const size_t colon = field.find(':');
+  return colon != std::string_view::npos && ParameterNumbers(field.substr(colon + 1))[0] == 3;
+}
+
+// CSI code ; modifiers u: the keyboard protocol (its disambiguate mode sends
+// Esc as CSI 27 u, and Enter, Tab and Backspace with modifiers, the keypad
+// and the keys the legacy forms lack this way) and xterm's CSI c;m u form
+// of modifyOtherKeys alike.
+std::string ProtocolKey(KeyDecoder& decoder, std::string_view parameters) {
+  const std::vector<long> fields = FirstSubfields(parameters);
+  const long code = fields[0];
+  const int modifiers = ModifierBits(fields.size() > 1 ? static_cast<int>(fields[1]) : 0);
+  if (IsRelease(parameters)) return {};
+  const bool alt = (modifiers & (kAlt | kMeta)) != 0;
+  switch (code) {
+    case 27:
+      return keys::kEsc;
+    case 13:
+      return alt ? AltKey('\r') : keys::kEnter;
+    case 9:
+      if ((modifiers & kShift) != 0) return Extended(kShiftTab.plain);
+      return alt ? AltKey('\t') : keys::kTab;
+    case 8:
+    case 127:
+      return alt ? Extended(kAltBackspaceScan) : keys::kBackspace;
+    default:
+      break;
+  }
+  const long keypad = code - kProtocolKeypadFirst;
+  constexpr long kTypedKeys = sizeof kProtocolKeypadTyped - 1;
+  if (keypad >= 0 && keypad < kTypedKeys) {
+    return CharacterWithModifiers(decoder, static_cast<unsigned char>(kProtocolKeypadTyped[keypad]), modifiers);
+  }
+  if (keypad >= kTypedKeys && keypad < kTypedKeys + static_cast<long>(std::size(kProtocolKeypadKeys))) {
+    return ModifiedKey(kProtocolKeypadKeys[keypad - kTypedKeys], modifiers);
+  }
+  if (code >= kProtocolFunctionFirst && code <= kProtocolFunctionLast) return {};
+  return CharacterWithModifiers(decoder, code, modifiers);
+}
 
 std::string CsiKey(KeyDecoder& decoder, std::string_view parameters, char final) {
   if (!parameters.empty() && std::strchr("<=>?", parameters[0]) != nullptr) return {};  // private: no key
@@ -251,9 +327,7 @@ std::string CsiKey(KeyDecoder& decoder, std::string_view parameters, char final)
     }
     return {};
   }
-  if (final == 'u') {
-    return CharacterWithModifiers(decoder, numbers[0], modifiers);
-  }
+  if (final == 'u') return ProtocolKey(decoder, parameters);
   for (const FinalKey& entry : kCsiFinals) {
     if (entry.final == final) return ModifiedKey(entry.key, entry.modifiers | modifiers);
   }
@@ -281,6 +355,7 @@ bool IsReport(KeyDecoder& decoder, std::string_view parameters, std::string_view
   if (intermediates == "$" && final == 'y') return true;
   if (!intermediates.empty()) return false;
   if (final == 'c') return marker == '?' || marker == '>' || marker == '=';
+  if (final == 'u') return marker == '?';  // the keyboard protocol's flags
   if (final == 'n') return !parameters.empty() && (marker == '?' || (marker >= '0' && marker <= '9'));
   if (final != 'R') return false;
   const bool extended = marker == '?';  // DECXCPR: never a key

@@ -6,12 +6,14 @@
 // Understood: xterm's CSI and SS3 forms (normal and application cursor mode,
 // with modifiers such as ESC[1;5A), rxvt's forms (ESC[7~, ESC[11~, ESC[a,
 // ESC Oa, the ^ $ @ suffixes), the Linux console's ESC[[A F-keys, tmux and
-// screen (ESC[1~ / ESC[4~), the keypad in application mode, UTF-8 text and
-// bracketed paste. Anything else that starts with ESC is swallowed whole.
+// screen (ESC[1~ / ESC[4~), the keypad in application mode, the keyboard
+// protocol's CSI code ; modifiers u (Esc as ESC[27u, whole, so it needs no
+// wait), UTF-8 text and bracketed paste. Anything else that starts with ESC is swallowed whole.
 // A character code page 437 lacks is typed folded to the nearest it has.
 //
 // The terminal's answers are never keys: OSC, DCS, APC, PM and SOS strings,
-// device attributes, mode and status reports, and cursor position reports
+// device attributes, mode and status reports, the keyboard protocol's flags
+// (CSI ? flags u), and cursor position reports
 // that were asked for are set aside whole in `reports`, inside a paste too;
 // they neither type anything nor keep a paste waiting for its end.
 #pragma once

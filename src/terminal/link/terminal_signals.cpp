@@ -37,6 +37,8 @@ struct RestoreText {
   size_t length = 0;
   char ending[32];
   size_t endingLength = 0;
+  char last[16];
+  size_t lastLength = 0;
 };
 RestoreText restoreTexts[2];
 volatile sig_atomic_t restoreInUse = 0;
@@ -174,6 +176,13 @@ void SetRestoreEnding(std::string_view bytes) {
   });
 }
 
+void SetRestoreLast(std::string_view bytes) {
+  ChangeRestoreText([bytes](RestoreText& text) {
+    text.lastLength = std::min(bytes.size(), sizeof text.last);
+    std::copy_n(bytes.data(), text.lastLength, text.last);
+  });
+}
+
 void RestoreTerminal() {
   if (terminalTaken == 0) return;
   terminalTaken = 0;
@@ -182,6 +191,7 @@ void RestoreTerminal() {
   const int64_t deadline = MonotonicMicros() + kRestoreWriteMicros;
   WriteBriefly(text.bytes, text.length, deadline);
   WriteBriefly(text.ending, text.endingLength, deadline);
+  WriteBriefly(text.last, text.lastLength, deadline);
   if (restoreModesFd >= 0) tcsetattr(restoreModesFd, TCSANOW, &restoreModes);
   errno = savedErrno;
 }

@@ -27,6 +27,9 @@ void SetRestoreBytes(std::string_view bytes);
 // Written after the restore bytes: the cursor put below the picture, so the
 // shell's next line does not land in it. The program's own end sets none.
 void SetRestoreEnding(std::string_view bytes);
+// Written last of all, after the ending: the keyboard protocol's mode
+// popped, so nothing after it is read in the program's key forms.
+void SetRestoreLast(std::string_view bytes);
 
 // The one way the terminal is given back; safe in a signal handler; a second
 // call does nothing until the terminal is taken again.

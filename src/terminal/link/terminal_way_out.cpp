@@ -8,7 +8,7 @@ std::string GiveBackBytes(const TerminalFeatures& features, const UserPalette& p
   }
   TerminalFeatures others = features;
   others.palette = PaletteControl::kNone;
-  return TerminalResetBytes(others) + PaletteGiveBackBytes(palette);
+  return TerminalResetBytes(others) + PaletteGiveBackBytes(palette, features.paletteBase);
 }
 
 std::string BelowPictureBytes(int terminalRows) {

@@ -175,6 +175,48 @@ std::vector<std::string> DecodeChunks(const std::vector<Chunk>& chunks, int64_t 
   return keys;
 }
 
+// The keyboard protocol's disambiguate mode: Esc, and the keys whose legacy
+// forms are ambiguous, as CSI code ; modifiers u.
+INSTANTIATE_TEST_SUITE_P(
+    KeyboardProtocol, KeyStreams,
+    ::testing::Values(ByteCase{"Esc", "\x1b[27u", K{keys::kEsc}},
+                      ByteCase{"EscWithModifiersAndEventType", "\x1b[27;5u\x1b[27;1:1u", K{keys::kEsc, keys::kEsc}},
+                      ByteCase{"ReleaseIsNoKey", "\x1b[27;1:3ua", K{"a"}},
+                      ByteCase{"EnterTabBackspaceWithModifiers", "\x1b[13;5u\x1b[9;5u\x1b[127;5u",
+                               K{keys::kEnter, keys::kTab, keys::kBackspace}},
+                      ByteCase{"BackspaceWhereEraseIsCtrlH", "\x1b[127;5u", K{keys::kBackspace}, 8},
+                      ByteCase{"ShiftTab", "\x1b[9;2u", K{X(keys::scan::kShiftTab)}},
+                      ByteCase{"AltEnterTabBackspace", "\x1b[13;3u\x1b[9;3u\x1b[127;3u", K{X(28), X(165), X(14)}},
+                      ByteCase{"AltAndCtrlLetters", "\x1b[97;3u\x1b[97;5u\x1b[97;6u\x1b[120;4u",
+                               K{X(30), "\x01", "\x01", X(45)}},
+                      ByteCase{"CtrlBracketIsEscCtrlSpaceIsCtrl2", "\x1b[91;5u\x1b[32;5u", K{keys::kEsc, X(3)}},
+                      ByteCase{"LockModifiersIgnored", "\x1b[97;69u\x1b[27;129u", K{"\x01", keys::kEsc}},
+                      ByteCase{"AlternateKeysAndTextIgnored", "\x1b[97:65;2;65u", K{"a"}},
+                      ByteCase{"KeypadTypes", "\x1b[57399u\x1b[57408u\x1b[57413u\x1b[57414u",
+                               K{"0", "9", "+", keys::kEnter}},
+                      ByteCase{"KeypadCursorPad", "\x1b[57417u\x1b[57421u\x1b[57426;5u\x1b[57427u",
+                               K{keys::kLeft, keys::kPgUp, X(147), X(keys::scan::kCentre)}},
+                      ByteCase{"KeysThePcLacksAreSilent", "\x1b[57376u\x1b[57441u\x1b[57428ub", K{"b"}},
+                      ByteCase{"LegacyFormsStay", "\x1b[A\x1b[1;5D\x1b[13~\x1b[P\x1b[3~",
+                               K{keys::kUp, X(115), X(61), X(59), X(83)}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// In the disambiguate mode Esc is a whole sequence: taken at once, whatever
+// the wait for a cut one, with nothing left waiting.
+TEST(KeyDecoder, ProtocolEscNeedsNoWait) {
+  KeyDecoder decoder;
+  decoder.escapeTimeoutMicros = 3600LL * 1000000;
+  std::vector<std::string> keys;
+  DecodeKeyBytes(decoder, "\x1b[27u", 1000, keys);
+  EXPECT_EQ(keys, K{keys::kEsc});
+  EXPECT_TRUE(decoder.pending.empty());
+  EXPECT_EQ(KeyDecoderDeadline(decoder), -1);
+  // The flags the terminal answers with are an answer, never a key.
+  DecodeKeyBytes(decoder, "\x1b[?1u", 2000, keys);
+  EXPECT_EQ(keys, K{keys::kEsc});
+  EXPECT_EQ(decoder.reports, K{"\x1b[?1u"});
+}
+
 TEST(KeyDecoder, LoneEscWaitsForTheTimeoutOnly) {
   KeyDecoder decoder;
   std::vector<std::string> keys;
@@ -273,6 +315,7 @@ const std::vector<std::string> kAnswers = {
     "\x1b[=1;2c",                              // tertiary
     "\x1b[?2004;1$y",                          // a private mode
     "\x1b[4;2$y",                              // an ANSI mode
+    "\x1b[?1u",                                // the keyboard protocol's flags
     "\x1b[0n",                                 // status: fine
     "\x1b[?12;40;1R",                          // cursor with page: never a key
 };

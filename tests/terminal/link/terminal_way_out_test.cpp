@@ -57,6 +57,7 @@ TEST(UserPalette, KeepsEachEntryAsAnsweredAndNothingButColours) {
 TEST(UserPalette, GivenBackExactlyAsTheTerminalAnswered) {
   EmulatedTerminal terminal(25, 80);
   terminal.answersPaletteQueries = true;
+  terminal.answersOnlyThe16 = true;  // the path of the user's own 16 entries
   terminal.Feed("\x1b]4;0;rgb:10/20/30;1;rgb:ff/00/ff;7;rgb:c0/ff/c0;15;rgb:fe/fd/fc\x1b\\");
   std::vector<int32_t> user;
   for (int entry = 0; entry < 16; ++entry) user.push_back(terminal.PaletteEntry(entry));
@@ -111,6 +112,58 @@ Frame PictureFrame() {
 CellSight SightOf(const EmulatedTerminal& terminal, int row, int column) {
   return {terminal.GlyphAt(row, column), terminal.ForegroundAt(row, column), terminal.BackgroundAt(row, column),
           terminal.BlinkAt(row, column)};
+}
+
+// A terminal with the 256-colour table answers for the grey ramp's top: the
+// picture is drawn and faded in entries 240-255, looks as on the palette of
+// 16, and the way out gives those entries back as answered; the user's 16
+// are never written, so a link dropped mid-fade leaves them as they were.
+TEST(GreyRampPath, DrawsInTheRampAndGivesItBackLeavingTheSixteen) {
+  EmulatedTerminal terminal(25, 80);
+  terminal.answersPaletteQueries = true;
+  terminal.Feed("\x1b]4;3;rgb:12/34/56;250;rgb:65/43/21\x1b\\");
+  std::vector<int32_t> user;
+  for (int entry = 0; entry < 256; ++entry) user.push_back(terminal.PaletteEntry(entry));
+  terminal.Feed(ProbeBytes({}));
+  KeyDecoder decoder;
+  std::vector<std::string> keys;
+  DecodeKeyBytes(decoder, terminal.TakeReplies(), 0, keys);
+  TerminalAnswers answers;
+  for (const std::string& report : decoder.reports) ReadAnswer(answers, report);
+  EXPECT_EQ(answers.userPalette.greyRampTop[10], "rgb:6565/4343/2121");
+  const TerminalFeatures features = DecideFeatures(answers, {});
+  ASSERT_EQ(features.paletteBase, kGreyRampTop);
+  TerminalSetting door;
+  door.door = true;
+  EXPECT_EQ(DecideFeatures(answers, door).paletteBase, 0) << "a BBS caller gets the PC's own ANSI";
+
+  TerminalScreen screen = NewTerminalScreen(features);
+  const Frame frame = PictureFrame();
+  const std::string bytes = RenderFrame(screen, frame);
+  EXPECT_NE(bytes.find("38;5;24"), std::string::npos);
+  EXPECT_EQ(bytes.find("\x1b]4;0;"), std::string::npos);
+  terminal.Feed(bytes);
+  TerminalAnswers onlySixteen;
+  onlySixteen.paletteQuery = true;
+  TerminalScreen sixteen = NewTerminalScreen(DecideFeatures(onlySixteen, {}));
+  EmulatedTerminal reference(25, 80);
+  reference.Feed(RenderFrame(sixteen, frame));
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      ASSERT_TRUE(SameSight(SightOf(terminal, row, column), SightOf(reference, row, column)))
+          << row << "," << column << ": " << SightKey(SightOf(terminal, row, column));
+    }
+  }
+  for (int entry = 0; entry < 16; ++entry) EXPECT_EQ(terminal.PaletteEntry(entry), user[entry]) << entry;
+
+  terminal.Feed(GiveBackBytes(features, answers.userPalette));
+  for (int entry = 0; entry < 256; ++entry) EXPECT_EQ(terminal.PaletteEntry(entry), user[entry]) << entry;
+  // Entries of the ramp that did not answer are reset by number.
+  EXPECT_EQ(PaletteGiveBackBytes(UserPalette{}, kGreyRampTop), "\x1b]104;240;241;242;243;244;245;246;247;248;249;250;"
+                                                              "251;252;253;254;255\x1b\\");
+  UserPalette odd;
+  EXPECT_TRUE(ReadPaletteAnswer(odd, "\x1b]4;0240;rgb:1/2/3;016;rgb:1/2/3;239;rgb:1/2/3;256;rgb:1/2/3\x1b\\"));
+  EXPECT_EQ(odd, UserPalette{}) << "only 0-15 and 240-255, written plainly";
 }
 
 // The picture drawn with the program's palette, then drawn again in direct
