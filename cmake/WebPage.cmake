@@ -38,7 +38,10 @@ add_custom_command(
           / "text/html; charset=utf-8" ${KVR_PAGE_DIR}/index.html
           /kvr.js "text/javascript; charset=utf-8" ${KVR_PAGE_DIR}/kvr.js
           /busy.html "text/html; charset=utf-8" ${KVR_PAGE_DIR}/busy.html
+          /review/board.js "text/javascript; charset=utf-8" ${KVR_PAGE_DIR}/review/board.js
+          /review/board.css "text/css; charset=utf-8" ${KVR_PAGE_DIR}/review/board.css
   DEPENDS kvr_page_asset_generator ${KVR_PAGE_DIR}/index.html ${KVR_PAGE_DIR}/kvr.js ${KVR_PAGE_DIR}/busy.html
+          ${KVR_PAGE_DIR}/review/board.js ${KVR_PAGE_DIR}/review/board.css
   COMMENT "Building the page into the program"
   VERBATIM)
 

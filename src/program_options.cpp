@@ -11,6 +11,7 @@
 #include "build_revision.h"
 #include "platform/session_limits.h"
 #include "program_config.h"
+#include "review/reviewer_accounts.h"
 #include "screen/failure_table.h"
 #include "web/serve_address.h"
 
@@ -24,6 +25,8 @@ struct OptionRow {
   std::string_view help;
   std::string (*apply)(ProgramOptions& options, std::string_view value);
 };
+
+constexpr std::string_view kReviewerNameRule = "a name of 1-32 of a-z, 0-9, '.', '-' and '_'";
 
 std::string NotOneOf(std::string_view option, std::string_view choices, std::string_view value) {
   return "option '" + std::string(option) + "' takes " + std::string(choices) + ", not '" + std::string(value) + "'";
@@ -127,6 +130,23 @@ constexpr OptionRow kOptionRows[] = {
        options.user = value;
        return std::string();
      }},
+    {"--reviewers", "FILE", "the review board's accounts (default: beside the inbox)",
+     [](ProgramOptions& options, std::string_view value) {
+       options.reviewersFile = value;
+       return std::string();
+     }},
+    {"--add-reviewer", "NAME", "add a reviewer, or give one a new password, and exit",
+     [](ProgramOptions& options, std::string_view value) {
+       if (!ValidReviewerName(value)) return NotOneOf("--add-reviewer", kReviewerNameRule, value);
+       options.addReviewer = value;
+       return std::string();
+     }},
+    {"--remove-reviewer", "NAME", "remove a reviewer and exit",
+     [](ProgramOptions& options, std::string_view value) {
+       if (!ValidReviewerName(value)) return NotOneOf("--remove-reviewer", kReviewerNameRule, value);
+       options.removeReviewer = value;
+       return std::string();
+     }},
     {"--help", "", "show this help and exit",
      [](ProgramOptions& options, std::string_view) {
        options.showHelp = true;
@@ -169,6 +189,9 @@ std::string CombinationError(const ProgramOptions& options) {
   }
   if (options.serve.empty() && (!options.user.empty() || !options.trustedProxies.empty())) {
     return "options '--user' and '--trusted-proxy' need '--serve'";
+  }
+  if (!options.addReviewer.empty() && !options.removeReviewer.empty()) {
+    return "options '--add-reviewer' and '--remove-reviewer' cannot be used together";
   }
   const bool inbox = UsesInbox(options);
   if (!options.inboxGroup.empty() && !inbox) return "option '--inbox-group' needs '--inbox', '--door' or '--serve'";
