@@ -11,7 +11,7 @@
 #include "build_revision.h"
 #include "platform/session_limits.h"
 #include "program_config.h"
-#include "review/reviewer_accounts.h"
+#include "board/reviewer_accounts.h"
 #include "screen/failure_table.h"
 #include "web/serve_address.h"
 

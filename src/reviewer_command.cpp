@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "review/reviewer_accounts.h"
-#include "review/review_memory.h"
+#include "board/reviewer_accounts.h"
+#include "board/review_memory.h"
 
 namespace {
 

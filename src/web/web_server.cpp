@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "web/page_assets.h"
+#include "web/route_process.h"
 #include "web/upgrade_request.h"
 
 namespace {
@@ -57,11 +58,6 @@ constexpr int kMaxOpenRequestsPerAddress = 16;
 constexpr std::time_t kRefusalLogSeconds = 1;
 // After SIGTERM: how long the sessions have to say goodbye before they are killed.
 constexpr auto kStopGrace = std::chrono::milliseconds(900);
-
-// The page's own rules for the browser: its files and its WebSocket only.
-constexpr std::string_view kContentSecurityPolicy =
-    "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; connect-src 'self'; "
-    "frame-ancestors 'none'; base-uri 'none'; form-action 'none'";
 
 std::string UtcTime(std::time_t when) {
   std::tm parts{};
@@ -159,6 +155,13 @@ struct RunningSession {
 };
 
 // How often a refusal of one reason was logged and left out.
+// A routed request's process.
+struct RunningRoute {
+  std::time_t started = 0;
+  std::string from;
+  std::string path;
+};
+
 struct RefusalCount {
   std::time_t loggedAt = 0;
   int suppressed = 0;
@@ -175,6 +178,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 
  private:
   void Answer(HttpRequest request);
+  bool AnswerRoute();
   void AnswerUpgrade(const HttpRequest& request, const std::string& from);
   void AnswerReadError(beast::error_code ec);
   std::string From(const HttpRequest& request) const;
@@ -199,6 +203,8 @@ struct Server {
   net::steady_timer stopTimer;
   net::steady_timer acceptPause;
   std::map<pid_t, RunningSession> sessions;
+  std::map<pid_t, RunningRoute> routes;
+  std::chrono::steady_clock::time_point stopStarted{};
   int openRequests = 0;
   std::map<std::string, int> openRequestsFrom;
   std::vector<net::ip::address> trustedProxies;
@@ -214,6 +220,11 @@ struct Server {
   bool BusyFor(const std::string& from) const {
     const auto same = std::count_if(sessions.begin(), sessions.end(), [&](const auto& entry) { return entry.second.from == from; });
     return same >= setting.maxSessionsPerAddress;
+  }
+  bool RoutesBusy() const { return static_cast<int>(routes.size()) >= setting.maxRouteProcesses; }
+  bool RoutesBusyFor(const std::string& from) const {
+    const auto same = std::count_if(routes.begin(), routes.end(), [&](const auto& entry) { return entry.second.from == from; });
+    return same >= setting.maxRouteProcessesPerAddress;
   }
   bool Trusted(const net::ip::address& peer) const {
     return std::find(trustedProxies.begin(), trustedProxies.end(), peer) != trustedProxies.end();
@@ -298,6 +309,15 @@ struct Server {
     int status = 0;
     pid_t pid;
     while ((pid = waitpid(-1, &status, WNOHANG)) > 0) {
+      if (const auto route = routes.find(pid); route != routes.end()) {
+        if (WIFSIGNALED(status) && !stopping) {
+          LogLine("request " + std::to_string(pid) + " for " + route->second.path + " started " +
+                  UtcTime(route->second.started) + " from=" + route->second.from + " died by signal " +
+                  std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")");
+        }
+        routes.erase(route);
+        continue;
+      }
       const auto found = sessions.find(pid);
       if (found == sessions.end()) continue;
       if (WIFSIGNALED(status) && !(stopping && WTERMSIG(status) == SIGKILL)) {
@@ -313,7 +333,7 @@ struct Server {
       }
       sessions.erase(found);
     }
-    if (stopping && sessions.empty()) ioc.stop();
+    if (stopping && sessions.empty() && routes.empty()) ioc.stop();
   }
 
   // After logrotate moved the log away: the file is opened afresh under its
@@ -334,7 +354,9 @@ struct Server {
     beast::error_code ignored;
     acceptor.close(ignored);
     for (const auto& [pid, session] : sessions) kill(pid, SIGTERM);
-    if (sessions.empty()) {
+    for (const auto& [pid, route] : routes) kill(pid, SIGTERM);
+    stopStarted = std::chrono::steady_clock::now();
+    if (sessions.empty() && routes.empty()) {
       ioc.stop();
       return;
     }
@@ -356,6 +378,13 @@ struct Server {
     for (auto& [pid, session] : sessions) {
       if (Writing(session)) session.lastWriting = now;
       if (now - session.lastWriting >= kStopGrace) {
+        kill(pid, SIGKILL);
+      } else {
+        waiting = true;
+      }
+    }
+    for (const auto& [pid, route] : routes) {
+      if (now - stopStarted >= kStopGrace) {
         kill(pid, SIGKILL);
       } else {
         waiting = true;
@@ -432,6 +461,36 @@ struct Server {
     }
     RunWebSession(sessionFd, upgrade, WebSessionSetting{setting.limits, setting.program, facts});
   }
+
+  // A routed request goes to a new process, which takes the socket and the
+  // bytes of its body already read; this process keeps nothing of it.
+  void StartRoute(tcp::socket& socket, const HttpRoute& route, const HttpRequestHead& head, std::string early) {
+    beast::error_code ec;
+    const int fd = socket.release(ec);
+    if (ec) return;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (getppid() != serverPid) _exit(1);
+      CloseAllBut(fd, setting.keptFd > 2 ? setting.keptFd : -1);
+      RunRouteProcess(fd, head, std::move(early), route, setting.routeTimeLimit);
+    }
+    close(fd);
+    if (pid < 0) {
+      LogLine(std::string("cannot start a request's process: ") + std::strerror(errno) + " from=" + head.from);
+      return;
+    }
+    routes[pid] = RunningRoute{std::time(nullptr), head.from, head.path};
+  }
+
+  // Every descriptor past the standard ones is closed but these two.
+  static void CloseAllBut(int one, int other) {
+    const int low = other < 0 ? one : std::min(one, other);
+    const int high = other < 0 ? one : std::max(one, other);
+    if (low > 3) close_range(3, static_cast<unsigned>(low - 1), 0);
+    if (high > low + 1) close_range(static_cast<unsigned>(low + 1), static_cast<unsigned>(high - 1), 0);
+    close_range(static_cast<unsigned>(high + 1), ~0U, 0);
+  }
 };
 
 HttpConnection::HttpConnection(Server& server, tcp::socket socket, std::string peer, bool countedByAddress)
@@ -451,13 +510,22 @@ void HttpConnection::ReadRequest() {
   parser_.emplace();
   parser_->header_limit(kMaxRequestHeader);
   stream_.expires_after(kRequestTimeLimit);
-  http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
+  // The head first: a routed request's body is its process's to read.
+  http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
     if (self->server_.stopping) return;  // the connection closes with the last reference
     if (ec) {
       self->AnswerReadError(ec);
       return;
     }
-    self->Answer(self->parser_->release());
+    if (self->AnswerRoute()) return;
+    http::async_read(self->stream_, self->buffer_, *self->parser_, [self](beast::error_code rest, size_t) {
+      if (self->server_.stopping) return;
+      if (rest) {
+        self->AnswerReadError(rest);
+        return;
+      }
+      self->Answer(self->parser_->release());
+    });
   });
 }
 
@@ -491,6 +559,47 @@ std::string HttpConnection::From(const HttpRequest& request) const {
   beast::error_code ec;
   const net::ip::address address = net::ip::make_address(std::string(forwarded), ec);
   return ec ? peer_ : AddressText(address);
+}
+
+// A request for a route, not for the page's files or its session: checked,
+// counted and handed to a process of its own. False for any other request,
+// which is read on as before.
+bool HttpConnection::AnswerRoute() {
+  const HttpRequest& request = parser_->get();
+  std::string_view path = Std(request.target());
+  path = path.substr(0, path.find('?'));
+  const HttpRoute* route = FindRoute(server_.setting.routes, path);
+  if (route == nullptr || path == kSessionPath) return false;
+  const bool getOrHead = request.method() == http::verb::get || request.method() == http::verb::head;
+  if (getOrHead && FindAsset(path) != nullptr) return false;
+  if (request.version() >= 11 && request.find(http::field::host) == request.end()) return false;  // 400 as before
+  HttpRequestHead head;
+  head.method = std::string(Std(request.method_string()));
+  head.target = std::string(Std(request.target()));
+  head.path = std::string(path);
+  for (const auto& field : request) head.fields.push_back({std::string(Std(field.name_string())), std::string(Std(field.value()))});
+  head.from = From(request);
+  const auto length = parser_->content_length();
+  head.contentLength = length.value_or(0);
+  if (parser_->chunked() || (!length && request.find(http::field::transfer_encoding) != request.end())) {
+    Respond(http::status::length_required, "text/plain; charset=utf-8", "A body must say its length\n", false, false);
+  } else if (head.contentLength > route->maxBodyBytes) {
+    server_.LogRefusal("request", "body-too-large", head.from);
+    Respond(http::status::payload_too_large, "text/plain; charset=utf-8", "Too large\n", false, false);
+  } else if (server_.RoutesBusy()) {
+    server_.LogRefusal("request", "too-many-requests", head.from);
+    Respond(http::status::service_unavailable, "text/plain; charset=utf-8", "Busy; please try again soon\n", false, false);
+  } else if (server_.RoutesBusyFor(head.from)) {
+    server_.LogRefusal("request", "too-many-requests-from-one-address", head.from);
+    Respond(http::status::service_unavailable, "text/plain; charset=utf-8", "Busy; please try again soon\n", false, false);
+  } else {
+    const auto early = buffer_.data();
+    std::string bytes(static_cast<const char*>(early.data()), early.size());
+    buffer_.consume(buffer_.size());
+    stream_.expires_never();
+    server_.StartRoute(stream_.socket(), *route, head, std::move(bytes));
+  }
+  return true;
 }
 
 // Only a good upgrade from the page, within both caps, costs a process.

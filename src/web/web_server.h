@@ -1,15 +1,17 @@
 // kvr-app --serve: the page over HTTP, and for each WebSocket upgrade from
 // it a session in a process of its own. The server process holds no
 // application data and never waits on a client: it accepts, answers the
-// page's files, hands each upgrade to a new process, counts and reaps the
-// processes, and says when one died abnormally; each session writes its own
-// line in the session log.
+// page's files, hands each upgrade, and each request for a route, to a new
+// process, counts and reaps the processes, and says when one died
+// abnormally; each session writes its own line in the session log.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "web/http_route.h"
 #include "web/serve_address.h"
 #include "web/web_session.h"
 
@@ -21,6 +23,12 @@ struct WebServerSetting {
   // every other peer is the browser itself.
   std::vector<std::string> trustedProxies;
   std::string user;  // --user: the account to run as once listening; needed as root
+  // Requests under these paths, each handled in a process of its own
+  // (web/http_route.h); the page's files and its session come first.
+  std::vector<HttpRoute> routes;
+  int maxRouteProcesses = 16;
+  int maxRouteProcessesPerAddress = 4;
+  std::chrono::seconds routeTimeLimit{15 * 60};  // a body and its reply, start to end
   WebSessionLimits limits;
   int keptFd = -1;             // the session log's descriptor, which every session's process keeps
   WebSessionProgram program;  // what runs in every session's process

@@ -1,4 +1,4 @@
-#include "review/review_memory.h"
+#include "board/review_memory.h"
 
 #include <pthread.h>
 #include <sodium.h>

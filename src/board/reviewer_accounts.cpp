@@ -1,4 +1,4 @@
-#include "review/reviewer_accounts.h"
+#include "board/reviewer_accounts.h"
 
 #include <fcntl.h>
 #include <sodium.h>

@@ -1,8 +1,8 @@
-#include "review/review_pages.h"
+#include "board/review_pages.h"
 
 #include <array>
 
-#include "review/web_text.h"
+#include "board/web_text.h"
 
 namespace {
 

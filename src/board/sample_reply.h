@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "review/review_pages.h"
+#include "board/review_pages.h"
 
 // How the board shows a sample named so, its first bytes given.
 SampleView SampleViewOf(std::string_view name, std::string_view bytes);

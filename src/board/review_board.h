@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "review/review_memory.h"
+#include "board/review_memory.h"
 
 inline constexpr std::string_view kReviewPrefix = "/review/";
 

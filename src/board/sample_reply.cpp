@@ -1,9 +1,9 @@
-#include "review/sample_reply.h"
+#include "board/sample_reply.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "review/web_text.h"
+#include "board/web_text.h"
 
 namespace {
 

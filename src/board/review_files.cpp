@@ -1,4 +1,4 @@
-#include "review/review_files.h"
+#include "board/review_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "review/review_board.h"
+#include "board/review_board.h"
 
 #include <unistd.h>
 
@@ -6,11 +6,11 @@
 #include <charconv>
 #include <optional>
 
-#include "review/review_inbox.h"
-#include "review/review_pages.h"
-#include "review/reviewer_accounts.h"
-#include "review/sample_reply.h"
-#include "review/web_text.h"
+#include "board/review_inbox.h"
+#include "board/review_pages.h"
+#include "board/reviewer_accounts.h"
+#include "board/sample_reply.h"
+#include "board/web_text.h"
 #include "web/page_assets.h"
 
 namespace {

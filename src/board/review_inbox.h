@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "review/review_pages.h"
+#include "board/review_pages.h"
 
 // A reference names a folder of the inbox: letters, digits and '-' only,
 // so no address can reach outside it.

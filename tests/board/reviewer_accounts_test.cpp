@@ -1,4 +1,4 @@
-#include "review/reviewer_accounts.h"
+#include "board/reviewer_accounts.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

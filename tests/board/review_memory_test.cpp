@@ -1,4 +1,4 @@
-#include "review/review_memory.h"
+#include "board/review_memory.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

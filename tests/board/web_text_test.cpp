@@ -1,4 +1,4 @@
-#include "review/web_text.h"
+#include "board/web_text.h"
 
 #include <gtest/gtest.h>
 
