@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "board/review_inbox.h"
+#include "output/inbox_index.h"
 #include "board/review_pages.h"
 #include "board/reviewer_accounts.h"
 #include "board/sample_reply.h"
@@ -87,7 +88,7 @@ bool FromOwnPage(const ReviewRequest& request) {
 }
 
 std::optional<std::map<std::string, std::string, std::less<>>> PostedForm(const ReviewRequest& request) {
-  const std::string_view type = request.contentType.substr(0, request.contentType.find(';'));
+  const std::string type = request.contentType.substr(0, request.contentType.find(';'));
   if (type != "application/x-www-form-urlencoded" || request.body.size() > kMaxReviewBody) return std::nullopt;
   return FormFields(request.body);
 }
@@ -164,16 +165,19 @@ ReviewReply Login(const ReviewBoardSetting& setting, const ReviewRequest& reques
   return reply;
 }
 
-ReviewReply List(const ReviewRequest& request, const ReviewBoardSetting& setting, const ReviewerSession& session,
-                 std::string_view query) {
+ReviewReply List(const ReviewBoardSetting& setting, const ReviewerSession& session, std::string_view query) {
   const auto fields = FormFields(query);
   const std::string filter = fields ? Field(*fields, "state") : std::string();
   if (!fields || (!filter.empty() && !KnownReviewState(filter))) {
     return Message(400, "Bad request", "There is no such state.");
   }
-  std::vector<ReviewListRow> rows = ReviewListRows(setting.inbox);
+  std::string error;
+  std::vector<ReviewListRow> rows = ReviewListRows(setting.inbox, error);
+  if (!error.empty()) {
+    LogLine(error);
+    return Message(500, "Server fault", "The inbox cannot be read; the log says why.");
+  }
   if (!filter.empty()) std::erase_if(rows, [&](const ReviewListRow& row) { return row.state != filter; });
-  (void)request;
   return Page(200, ListPage({session.name, session.csrfToken}, rows, filter));
 }
 
@@ -195,12 +199,12 @@ ReviewReply Application(const ReviewBoardSetting& setting, const ReviewRequest& 
   const std::string_view reference = rest.substr(0, slash);
   const std::string_view what = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
   const bool post = request.method == "POST";
-  if (!ValidReference(reference)) return Message(404, "Not found", "There is no such application.");
+  if (!IsApplicationReference(reference)) return Message(404, "Not found", "There is no such application.");
   if (what.empty() && !post) {
     std::optional<ReviewApplicationView> view = ReviewApplication(setting.inbox, reference);
     if (!view) return Message(404, "Not found", "There is no such application.");
     if (view->row.state == "new" && request.method == "GET") {
-      MarkReviewSeen(setting.inbox, reference, session.name, now);
+      MarkApplicationSeen(setting.inbox, reference, session.name, now);
       view->row.state = "seen";
     }
     return Page(200, ApplicationPage({session.name, session.csrfToken}, *view, ""));
@@ -252,10 +256,6 @@ ReviewReply Asset(std::string_view path) {
 
 }  // namespace
 
-bool IsReviewPath(std::string_view target) {
-  const std::string_view path = target.substr(0, target.find('?'));
-  return path == "/review" || path.starts_with(kReviewPrefix);
-}
 
 ReviewReply AnswerReviewRequest(const ReviewBoardSetting& setting, const ReviewRequest& request, std::time_t now) {
   const std::optional<Target> target = SplitTarget(request.target);
@@ -291,10 +291,47 @@ ReviewReply AnswerReviewRequest(const ReviewBoardSetting& setting, const ReviewR
     reply.headers.emplace_back("Set-Cookie", Cookie(setting, kSessionCookie, "", true));
     return reply;
   }
-  if (path == kReviewPrefix && read) return List(request, setting, *session, target->query);
+  if (path == kReviewPrefix && read) return List(setting, *session, target->query);
   if ((path == "/review/board.js" || path == "/review/ansi.js") && read) return Asset(path);
   if (path.starts_with(kApplicationPrefix)) {
     return Application(setting, request, *session, std::string_view(path).substr(kApplicationPrefix.size()), now);
   }
   return Message(404, "Not found", "There is no such page.");
+}
+
+HttpRoute ReviewBoardRoute(const ReviewBoardSetting& setting) {
+  HttpRoute route;
+  route.prefix = "/review";
+  route.maxBodyBytes = kMaxReviewBody;
+  route.handler = [setting](const HttpRequestHead& head, HttpExchange& exchange) {
+    ReviewRequest request;
+    request.method = head.method;
+    request.target = head.target;
+    request.from = head.from;
+    request.host = std::string(FieldValue(head, "Host").value_or(""));
+    request.origin = std::string(FieldValue(head, "Origin").value_or(""));
+    request.cookie = std::string(FieldValue(head, "Cookie").value_or(""));
+    request.contentType = std::string(FieldValue(head, "Content-Type").value_or(""));
+    std::string chunk;
+    BodyRead read;
+    while ((read = exchange.readBody(chunk)) == BodyRead::kChunk) {
+      if (request.body.size() + chunk.size() > kMaxReviewBody) break;
+      request.body += chunk;
+    }
+    if (read == BodyRead::kTimeout || read == BodyRead::kClosed) return;
+    const ReviewReply answer = AnswerReviewRequest(setting, request, std::time(nullptr));
+    HttpReply reply;
+    reply.status = answer.status;
+    // The server sends the rest of the security headers itself.
+    for (const auto& [name, value] : answer.headers) {
+      if (name == "Content-Type") {
+        reply.contentType = value;
+      } else if (name != "X-Content-Type-Options" && name != "X-Frame-Options" && name != "Referrer-Policy") {
+        reply.fields.push_back({name, value});
+      }
+    }
+    if (head.method != "HEAD") reply.body = answer.body;
+    exchange.send(reply);
+  };
+  return route;
 }

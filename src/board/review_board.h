@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "board/review_memory.h"
+#include "web/http_route.h"
 
 inline constexpr std::string_view kReviewPrefix = "/review/";
 
@@ -45,8 +46,8 @@ struct ReviewReply {
   std::string body;
 };
 
-// Whether the board answers target's path (everything under /review/).
-bool IsReviewPath(std::string_view target);
-
 // The answer to one request at now.
 ReviewReply AnswerReviewRequest(const ReviewBoardSetting& setting, const ReviewRequest& request, std::time_t now);
+
+// The board as the server's route for /review and every path under it.
+HttpRoute ReviewBoardRoute(const ReviewBoardSetting& setting);

@@ -9,62 +9,68 @@
 
 namespace {
 
-// A file being written is built under a hidden name and renamed whole.
-constexpr std::string_view kBeingWritten = ".tmp-";
+// As deep as the inbox's index counts samples, and no more in all.
+constexpr int kMaxDepth = 8;
+constexpr size_t kMaxSamples = 10000;
 
-// The folder's descriptor, opened step by step without following a link.
-int OpenFolder(const std::string& inbox, std::string_view reference, std::string_view sub) {
-  const int top = open(inbox.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (top < 0) return -1;
-  int folder = openat(top, std::string(reference).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  close(top);
-  if (folder < 0 || sub.empty()) return folder;
-  const int inner = openat(folder, std::string(sub).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  close(folder);
-  return inner;
+void ListFolder(int fd, const std::string& prefix, int depth, std::vector<SampleFile>& files) {
+  DIR* directory = fdopendir(fd);
+  if (directory == nullptr) {
+    close(fd);
+    return;
+  }
+  while (const dirent* entry = readdir(directory)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == ".." || files.size() >= kMaxSamples) continue;
+    struct stat status{};
+    if (fstatat(dirfd(directory), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(status.st_mode)) {
+      files.push_back({prefix + std::string(name), static_cast<long long>(status.st_size)});
+    } else if (S_ISDIR(status.st_mode) && depth < kMaxDepth) {
+      const int inner = openat(dirfd(directory), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (inner >= 0) ListFolder(inner, prefix + std::string(name) + "/", depth + 1, files);
+    }
+  }
+  closedir(directory);
 }
 
 }  // namespace
 
-std::vector<FolderFile> FolderFiles(const std::string& inbox, std::string_view reference, std::string_view sub) {
-  std::vector<FolderFile> files;
-  const int fd = OpenFolder(inbox, reference, sub);
-  if (fd < 0) return files;
-  DIR* directory = fdopendir(fd);
-  if (directory == nullptr) {
-    close(fd);
-    return files;
-  }
-  while (const dirent* entry = readdir(directory)) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == ".." || name.starts_with(kBeingWritten)) continue;
-    struct stat status{};
-    if (fstatat(dirfd(directory), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)) continue;
-    files.push_back({std::string(name), static_cast<long long>(status.st_size)});
-  }
-  closedir(directory);
-  std::sort(files.begin(), files.end(), [](const FolderFile& a, const FolderFile& b) { return a.name < b.name; });
+std::vector<SampleFile> SampleFiles(const std::string& folder) {
+  std::vector<SampleFile> files;
+  const int fd = open((folder + "/samples").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) ListFolder(fd, std::string(), 0, files);
+  std::sort(files.begin(), files.end(), [](const SampleFile& a, const SampleFile& b) { return a.name < b.name; });
   return files;
 }
 
-std::optional<std::string> FolderFileBytes(const std::string& inbox, std::string_view reference, std::string_view sub,
-                                           std::string_view name) {
-  if (name.empty() || name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos ||
-      name == "." || name == "..") {
-    return std::nullopt;
+std::optional<std::string> SampleBytes(const std::string& folder, std::string_view name, size_t limit) {
+  // Walked one name at a time, none of them a link, "." or "..".
+  int fd = open((folder + "/samples").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  while (fd >= 0) {
+    const size_t slash = name.find('/');
+    const std::string part(name.substr(0, slash));
+    if (part.empty() || part == "." || part == ".." || part.find('\0') != std::string::npos) {
+      close(fd);
+      return std::nullopt;
+    }
+    const bool last = slash == std::string_view::npos;
+    const int next = openat(fd, part.c_str(), last ? (O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)
+                                                   : (O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    close(fd);
+    fd = next;
+    if (last) break;
+    name.remove_prefix(slash + 1);
   }
-  const int folder = OpenFolder(inbox, reference, sub);
-  if (folder < 0) return std::nullopt;
-  const int fd = openat(folder, std::string(name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  close(folder);
   if (fd < 0) return std::nullopt;
   struct stat status{};
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > kMaxServedFile) {
     close(fd);
     return std::nullopt;
   }
-  std::string bytes;
-  bytes.resize(static_cast<size_t>(status.st_size));
+  size_t size = static_cast<size_t>(status.st_size);
+  if (limit > 0) size = std::min(size, limit);
+  std::string bytes(size, '\0');
   size_t got = 0;
   while (got < bytes.size()) {
     const ssize_t count = read(fd, bytes.data() + got, bytes.size() - got);

@@ -1,5 +1,6 @@
-// The files of one application's folder as the board reads them: never
-// through a link, never outside the folder, never more than a cap.
+// The samples of one application as the board reads them: the regular
+// files under its folder's samples/, in its subfolders too, never through
+// a link, never outside the folder, never more than a cap.
 #pragma once
 
 #include <optional>
@@ -10,15 +11,14 @@
 // A file the board will read whole at most.
 inline constexpr long long kMaxServedFile = 64LL * 1024 * 1024;
 
-struct FolderFile {
-  std::string name;
+struct SampleFile {
+  std::string name;  // its path under samples/: "logo.ans", "pack/one.ans"
   long long size = 0;
 };
 
-// The regular files in <inbox>/<reference>/<sub> (sub empty: the folder
-// itself), sorted by name; hidden files still being written are left out.
-std::vector<FolderFile> FolderFiles(const std::string& inbox, std::string_view reference, std::string_view sub);
+// Every sample, sorted by name.
+std::vector<SampleFile> SampleFiles(const std::string& folder);
 
-// The bytes of one of them, or nothing (gone, a link, too large).
-std::optional<std::string> FolderFileBytes(const std::string& inbox, std::string_view reference, std::string_view sub,
-                                           std::string_view name);
+// The bytes of one of them, or nothing (gone, a link, too large); only
+// its first bytes where limit says so.
+std::optional<std::string> SampleBytes(const std::string& folder, std::string_view name, size_t limit = 0);
