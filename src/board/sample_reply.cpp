@@ -36,12 +36,12 @@ SampleView SampleViewOf(std::string_view name, std::string_view bytes) {
 }
 
 std::string ContentDisposition(bool inlineView, std::string_view name) {
-  // The plain name: printable ASCII without quotes, backslashes, slashes or
-  // percent signs; anything else becomes '_'.
+  // The plain name: letters, digits, '.', '-' and '_'; anything else
+  // becomes '_'. The full name follows percent-encoded.
   std::string plain;
   for (const char c : name) {
-    const bool keep = c > 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '/' && c != '%' && c != ';';
-    plain += keep ? c : '_';
+    const bool keep = std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '-' || c == '_';
+    plain += keep && static_cast<unsigned char>(c) < 0x80 ? c : '_';
   }
   if (plain.empty() || plain.find_first_not_of('.') == std::string::npos) plain = "sample";
   return std::string(inlineView ? "inline" : "attachment") + "; filename=\"" + plain + "\"; filename*=UTF-8''" +
