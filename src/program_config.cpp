@@ -21,6 +21,7 @@ enum class ValueKind {
   kNumber,        // a whole number
   kOneLine,       // a string of printable ASCII on one line: shown on the screen and in the file
   kTextList,      // an array of strings, each given to a repeatable option
+  kCommand,       // an array of strings: a program and its arguments, run with no shell
 };
 
 // One row per key: the option it stands for, or the group's detail it sets.
@@ -48,6 +49,7 @@ constexpr KeyRow kKeyRows[] = {
     {"output_dir", ValueKind::kText, "--output-dir", nullptr},
     {"charset", ValueKind::kText, "--charset", nullptr},
     {"colors", ValueKind::kTextOrNumber, "--colors", nullptr},
+    {"on_application", ValueKind::kCommand, "", nullptr},
 };
 
 const KeyRow* FindKey(std::string_view key) {
@@ -66,6 +68,7 @@ const char* KindWanted(ValueKind kind) {
     case ValueKind::kNumber: return "a whole number";
     case ValueKind::kTextOrNumber: return "a string or a whole number";
     case ValueKind::kTextList: return "an array of strings";
+    case ValueKind::kCommand: return "an array of strings: the program, then its arguments";
     case ValueKind::kText:
     case ValueKind::kOneLine: return "a string";
   }
@@ -84,6 +87,24 @@ std::optional<std::string> ValueText(const toml::node& node, ValueKind kind) {
 // Sets one key; returns what is wrong with it, without the place.
 std::string ApplyKey(const KeyRow& row, const toml::node& node, ProgramOptions& options) {
   const std::string name = "key '" + std::string(row.key) + "'";
+  if (row.kind == ValueKind::kCommand) {
+    const toml::array* array = node.as_array();
+    std::vector<std::string> command;
+    if (array != nullptr) {
+      for (const toml::node& item : *array) {
+        const auto* text = item.as_string();
+        // A NUL would end the argument early; the program's name is never empty.
+        if (text == nullptr || text->get().find('\0') != std::string::npos ||
+            (command.empty() && text->get().empty())) {
+          return name + " takes " + KindWanted(row.kind);
+        }
+        command.push_back(text->get());
+      }
+    }
+    if (command.empty()) return name + " takes " + KindWanted(row.kind);
+    options.onApplication = std::move(command);
+    return std::string();
+  }
   if (row.kind == ValueKind::kTextList) {
     const toml::array* array = node.as_array();
     if (array == nullptr) return name + " takes " + KindWanted(row.kind);

@@ -147,6 +147,17 @@ constexpr OptionRow kOptionRows[] = {
        options.removeReviewer = value;
        return std::string();
      }},
+    {"--list", "[DIR]", "list the applications in DIR (default: the inbox) and exit",
+     [](ProgramOptions& options, std::string_view value) {
+       options.listInbox = true;
+       options.listDirectory = value;
+       return std::string();
+     }},
+    {"--show", "REFERENCE", "show the application REFERENCE in the inbox and exit",
+     [](ProgramOptions& options, std::string_view value) {
+       options.showReference = value;
+       return std::string();
+     }},
     {"--help", "", "show this help and exit",
      [](ProgramOptions& options, std::string_view) {
        options.showHelp = true;
@@ -196,6 +207,13 @@ std::string CombinationError(const ProgramOptions& options) {
   const bool inbox = UsesInbox(options);
   if (!options.inboxGroup.empty() && !inbox) return "option '--inbox-group' needs '--inbox', '--door' or '--serve'";
   if (!options.logFile.empty() && !inbox) return "option '--log' needs '--inbox', '--door' or '--serve'";
+  if (options.listInbox && !options.showReference.empty()) return "options '--list' and '--show' cannot be used together";
+  if (options.listInbox && options.listDirectory.empty() && options.inboxDirectory.empty()) {
+    return "option '--list' needs a directory: --list DIR, '--inbox DIR' or inbox in the configuration file";
+  }
+  if (!options.showReference.empty() && options.inboxDirectory.empty()) {
+    return "option '--show' needs the inbox: '--inbox DIR' or inbox in the configuration file";
+  }
   return std::string();
 }
 
@@ -224,6 +242,15 @@ void ParseArguments(std::span<const std::string_view> arguments, ParsedOptions& 
       return;
     }
     std::string_view value;
+    // A value in brackets may be left out: the next argument is it only
+    // where it is not another option.
+    const bool optionalValue = row->valueName.starts_with('[') && row->valueName.ends_with(']');
+    if (optionalValue && equals == std::string_view::npos &&
+        (i + 1 >= arguments.size() || arguments[i + 1].starts_with("--"))) {
+      parsed.error = row->apply(parsed.options, value);
+      if (!parsed.error.empty()) return;
+      continue;
+    }
     if (row->valueName.empty()) {
       if (equals != std::string_view::npos) {
         parsed.error = "option " + Quoted(name) + " takes no value";
@@ -357,8 +384,15 @@ std::string HelpText() {
       "Configuration (--config FILE):\n"
       "  A TOML file with the group's addresses (submission, first_contact,\n"
       "  second_contact), public_url, and inbox, inbox_group, log, serve,\n"
-      "  max_sessions, output_dir, charset or colors as the options; an option on\n"
-      "  the command line wins. Without it the program reads no file.\n"
+      "  max_sessions, output_dir, charset, colors or reviewers as the options; an\n"
+      "  option on the command line wins. Without it the program reads no file.\n"
+      "\n"
+      "Review board (--serve, at /review/):\n"
+      "  The group's reviewers log in to list the applications, read each one, see\n"
+      "  its samples and record a decision with a note. Their accounts are in the\n"
+      "  --reviewers file (default: reviewers beside the inbox), as Argon2id hashes;\n"
+      "  --add-reviewer NAME reads the password from the terminal without echo, or\n"
+      "  from standard input.\n"
       "\n"
       "Exit status:\n"
       "  0   done, or a door's caller was told that an ANSI terminal is needed\n"

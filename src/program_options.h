@@ -32,6 +32,14 @@ struct ProgramOptions {
   std::string reviewersFile;   // --reviewers FILE; empty: beside the inbox
   std::string addReviewer;     // --add-reviewer NAME
   std::string removeReviewer;  // --remove-reviewer NAME
+  // The host's command told of each application stored in an inbox: a
+  // program and its arguments (the configuration's on_application).
+  std::vector<std::string> onApplication;
+  // The staff's commands, which read the inbox and end: --list [DIR]
+  // (DIR empty: the configured inbox) and --show REFERENCE.
+  bool listInbox = false;
+  std::string listDirectory;
+  std::string showReference;
 };
 
 struct ParsedOptions {

@@ -18,6 +18,7 @@
 #include "board/reviewer_accounts.h"
 #include "program_options.h"
 #include "reviewer_command.h"
+#include "program_staff.h"
 #include "shell/main_loop.h"
 #include "terminal/terminal_platform.h"
 #include "web/web_server.h"
@@ -111,6 +112,7 @@ int Serve(const ProgramOptions& options, const WriterCalls& writerCalls) {
   setting.maxSessions = options.maxSessions;
   Session session;
   session.group = options.group;
+  session.onApplication = options.onApplication;
   if (!MakeInboxAndLog(options, session)) return 2;
   setting.keptFd = session.log.fd;
   setting.program = {LogEndOf(session), [&session, writerCalls] { RunMainLoop(session, writerCalls); }};
@@ -141,6 +143,7 @@ int RunProgram(int argc, char* argv[], const DoorLimits& doorLimits, const Write
   ProgramOptions options;
   if (const auto status = TakeProgramOptions(argc, argv, options)) return *status;
   if (const auto status = RunReviewerCommand(options)) return *status;
+  if (options.listInbox || !options.showReference.empty()) return RunStaffCommand(options);
   if (!options.serve.empty()) return Serve(options, writerCalls);
   // The drop file and the log are opened before the output directory is
   // entered, so that a relative path names them from where the program was
@@ -151,6 +154,7 @@ int RunProgram(int argc, char* argv[], const DoorLimits& doorLimits, const Write
   if (const auto status = PlanTerminal(options.terminal, door.caller.input, door.caller.output, plan)) return *status;
   Session session;
   session.group = options.group;
+  session.onApplication = options.onApplication;
   if (!SetUpInboxAndLog(options, door, session)) return 2;
   const std::string& directory = options.inboxDirectory.empty() ? options.outputDirectory : options.inboxDirectory;
   if (!EnterOutputDirectory(directory)) return 2;

@@ -55,6 +55,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "/etc/kvr-app/kvr-app.toml:1: key 'trusted_proxies' takes an array of strings"},
         BadFile{"NotAnAddressInAList", "trusted_proxies = [\"127.0.0.1\", \"proxy.example\"]\n",
                 "/etc/kvr-app/kvr-app.toml:1: key 'trusted_proxies' takes an IPv4 or IPv6 address, not 'proxy.example'"},
+        BadFile{"CommandAsOneString", "on_application = \"/usr/bin/notify --new\"\n",
+                "/etc/kvr-app/kvr-app.toml:1: key 'on_application' takes an array of strings: the program, then its arguments"},
+        BadFile{"EmptyCommand", "on_application = []\n",
+                "/etc/kvr-app/kvr-app.toml:1: key 'on_application' takes an array of strings: the program, then its arguments"},
+        BadFile{"CommandWithoutAProgram", "on_application = [\"\", \"x\"]\n",
+                "/etc/kvr-app/kvr-app.toml:1: key 'on_application' takes an array of strings: the program, then its arguments"},
+        BadFile{"NumberInACommand", "on_application = [\"/bin/notify\", 3]\n",
+                "/etc/kvr-app/kvr-app.toml:1: key 'on_application' takes an array of strings: the program, then its arguments"},
         // TOML's own faults, in the parser's words.
         BadFile{"SyntaxError", "submission = \"a@b.example\"\nserve 8080\n",
                 "/etc/kvr-app/kvr-app.toml:2: Error while parsing key-value pair: expected '=', saw '8'"},
@@ -127,6 +135,16 @@ TEST(ConfigFile, ThePackagedFileIsGoodAndKeepsTheBuiltInAddresses) {
   EXPECT_EQ(options.group.firstContactAddress, builtIn.firstContactAddress);
   EXPECT_EQ(options.group.secondContactAddress, builtIn.secondContactAddress);
   EXPECT_EQ(builtIn.submissionAddress, "apply@kolvar.example");
+  EXPECT_TRUE(options.onApplication.empty());  // shown commented out
+}
+
+TEST(ConfigFile, OnApplicationIsTheProgramAndItsArgumentsAsWritten) {
+  ProgramOptions options;
+  ASSERT_EQ(ReadProgramConfigText("on_application = [\"/usr/local/bin/kvr-notify\", \"staff@kolvar.example\", \"\", \"a b;c\"]\n",
+                                  "kvr.toml", options),
+            "");
+  EXPECT_EQ(options.onApplication,
+            (std::vector<std::string>{"/usr/local/bin/kvr-notify", "staff@kolvar.example", "", "a b;c"}));
 }
 
 }  // namespace

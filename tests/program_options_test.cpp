@@ -123,9 +123,44 @@ INSTANTIATE_TEST_SUITE_P(
                 "options '--inbox' and '--output-dir' name two places; give one"},
         BadCase{"GroupWithoutInbox", {"--inbox-group", "staff"}, "option '--inbox-group' needs '--inbox', '--door' or '--serve'"},
         BadCase{"LogWithoutInbox", {"--log", "x.log"}, "option '--log' needs '--inbox', '--door' or '--serve'"},
+        BadCase{"ListAndShow", {"--list", "in", "--show", "20261213T061502Z-0001", "--inbox", "in"},
+                "options '--list' and '--show' cannot be used together"},
+        BadCase{"ListWithoutAnInbox", {"--list"},
+                "option '--list' needs a directory: --list DIR, '--inbox DIR' or inbox in the configuration file"},
+        BadCase{"ShowWithoutAnInbox", {"--show", "20261213T061502Z-0001"},
+                "option '--show' needs the inbox: '--inbox DIR' or inbox in the configuration file"},
+        BadCase{"ShowWithoutAReference", {"--inbox", "in", "--show"},
+                "option '--show' needs a value: --show REFERENCE"},
         // A mistake is reported even beside --help.
         BadCase{"MistakeWinsOverHelp", {"--help", "--bogus", "x"}, "unknown option '--bogus'"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --list's directory may be left out, and is only the next argument where
+// that is no option.
+TEST(ProgramOptions, ListTakesADirectoryOrTheInbox) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    std::string listDirectory;
+    std::string inboxDirectory;
+  };
+  const Case cases[] = {
+      {{"--list", "there"}, "there", ""},
+      {{"--list=there"}, "there", ""},
+      {{"--inbox", "in", "--list"}, "", "in"},
+      {{"--list", "--inbox", "in"}, "", "in"},
+      {{"--list", "there", "--inbox=in"}, "there", "in"},
+  };
+  for (const Case& c : cases) {
+    const ParsedOptions parsed = ParseProgramOptions(c.arguments);
+    EXPECT_EQ(parsed.error, "") << c.arguments.size();
+    EXPECT_TRUE(parsed.options.listInbox);
+    EXPECT_EQ(parsed.options.listDirectory, c.listDirectory);
+    EXPECT_EQ(parsed.options.inboxDirectory, c.inboxDirectory);
+  }
+  const ParsedOptions show = ParseProgramOptions(std::vector<std::string_view>{"--inbox", "in", "--show", "R"});
+  EXPECT_EQ(show.error, "");
+  EXPECT_EQ(show.options.showReference, "R");
+}
 
 // The help is read in an 80-column terminal.
 TEST(ProgramOptions, HelpAndUsageFitEightyColumns) {

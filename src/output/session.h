@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "output/group_details.h"
 #include "output/inbox.h"
@@ -19,6 +20,7 @@ struct Session {
   std::optional<StoredApplication> stored;    // the application, once it is whole on disk
   std::optional<SessionEnd> ended;            // how it ended, once its line is written
   std::string failure;                        // why the application could not be stored, as the log says it
+  std::vector<std::string> onApplication{};   // the host's command told of each application in the inbox
 };
 
 // Writes the session's one line with one write(2), so that lines of

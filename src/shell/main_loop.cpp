@@ -7,6 +7,7 @@
 #include "form/form_navigation.h"
 #include "form/form_screen.h"
 #include "output/application_file.h"
+#include "output/application_hook.h"
 #include "output/application_reference.h"
 #include "screen/art_images.h"
 #include "screen/failure_table.h"
@@ -39,6 +40,10 @@ void FinishForm(Session& session, const std::optional<FormModel>& model, Closing
     FailProgram(failure->code, failure->where);
   }
   session.stored = std::get<StoredApplication>(std::move(outcome));
+  // The host hears of it at once; the command runs on its own.
+  if (!session.onApplication.empty() && !session.stored->inboxPath.empty()) {
+    RunApplicationHook(session.onApplication, session.stored->inboxPath, session.stored->bytes, session.log.fd);
+  }
   ActivePlatform().Deliver(*session.stored);
   closing({FileStem(*model), session.group, ApplicationReference(session.stored->inboxPath)});
 }

@@ -6,7 +6,8 @@
 
 // Runs the applicant's session from the main screen to the program's end.
 // A completed form is stored (into the session's inbox where it has one),
-// handed to the front, recorded in the session and followed by the closing
+// handed to the front, told to the host's on_application command where it
+// went into an inbox, recorded in the session and followed by the closing
 // screens; a file that cannot be written ends on the failure report. calls
 // are the writer's clock and write.
 [[noreturn]] void RunMainLoop(Session& session, const WriterCalls& calls = {});
