@@ -143,6 +143,8 @@ ReviewReply Login(const ReviewBoardSetting& setting, const ReviewRequest& reques
   const std::string password = Field(*fields, "password");
   if (name.size() > kMaxReviewerName) name.resize(kMaxReviewerName);
   if (const std::time_t wait = LoginWait(*setting.memory, request.from, name, now); wait > 0) {
+    // A try while held counts too: an address that keeps trying names stays held.
+    CountFailedLogin(*setting.memory, request.from, name, now);
     const std::time_t minutes = (wait + 59) / 60;
     ReviewReply reply = LoginForm(setting, request, 429, name,
                                   "Too many failed logins; try again in " + std::to_string(minutes) +
