@@ -231,11 +231,15 @@ ReviewReply Application(const ReviewBoardSetting& setting, const ReviewRequest& 
     const auto fields = PostedForm(request);
     if (!fields) return Message(400, "Bad request", "The form could not be read.");
     const std::string decision = Field(*fields, "decision");
-    const std::string note = Field(*fields, "note");
+    // The note's line ends as LF, its length in characters as the page counts them.
+    std::string note = Field(*fields, "note");
+    std::erase(note, '\r');
+    const size_t characters = static_cast<size_t>(
+        std::count_if(note.begin(), note.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
     if (decision != "accepted" && decision != "declined") return Message(400, "Bad request", "There is no such decision.");
     std::optional<ReviewApplicationView> view = ReviewApplication(setting.inbox, reference);
     if (!view) return Message(404, "Not found", "There is no such application.");
-    if (note.size() > kMaxReviewNote) {
+    if (characters > kMaxReviewNote) {
       return Page(400, ApplicationPage({session.name, session.csrfToken}, *view,
                                        "The note may be at most " + std::to_string(kMaxReviewNote) + " characters."));
     }
