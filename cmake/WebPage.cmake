@@ -38,7 +38,9 @@ add_custom_command(
           / "text/html; charset=utf-8" ${KVR_PAGE_DIR}/index.html
           /kvr.js "text/javascript; charset=utf-8" ${KVR_PAGE_DIR}/kvr.js
           /busy.html "text/html; charset=utf-8" ${KVR_PAGE_DIR}/busy.html
+          /review/ansi.js "text/javascript; charset=utf-8" ${KVR_PAGE_DIR}/ansi.js
   DEPENDS kvr_page_asset_generator ${KVR_PAGE_DIR}/index.html ${KVR_PAGE_DIR}/kvr.js ${KVR_PAGE_DIR}/busy.html
+          ${KVR_PAGE_DIR}/ansi.js
   COMMENT "Building the page into the program"
   VERBATIM)
 
