@@ -5,6 +5,8 @@
 //   /kvr.js      its script
 //   /vga8x16.bin the 256 glyphs of the 8x16 font, 16 bytes each (web/vga_font.h)
 //   /busy.html   what a caller gets (with 503) while every session is taken
+//   /review/ansi.js  the module that draws a sample's art grid (web/ansi_art.h)
+//                on canvases, by the page's rules and with its glyph table
 //
 // The page opens its WebSocket at kSessionPath on the host it came from.
 #pragma once
