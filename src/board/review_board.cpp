@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <optional>
+#include <span>
 
 #include "board/review_inbox.h"
 #include "output/inbox_index.h"
@@ -12,6 +13,8 @@
 #include "board/reviewer_accounts.h"
 #include "board/sample_reply.h"
 #include "board/web_text.h"
+#include "platform/vga.h"
+#include "web/ansi_art.h"
 #include "web/page_assets.h"
 
 namespace {
@@ -217,7 +220,10 @@ ReviewReply Application(const ReviewBoardSetting& setting, const ReviewRequest& 
     return SampleReply(*file, false);
   }
   if (what.starts_with("sample/") && !post) {
-    const std::string_view number = what.substr(7);
+    // sample/<n>: the file; sample/<n>/grid: an art sample played into its grid of cells.
+    std::string_view number = what.substr(7);
+    const bool grid = number.ends_with("/grid");
+    if (grid) number.remove_suffix(5);
     size_t index = 0;
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), index);
     if (number.empty() || error != std::errc() || end != number.data() + number.size()) {
@@ -225,7 +231,14 @@ ReviewReply Application(const ReviewBoardSetting& setting, const ReviewRequest& 
     }
     const auto file = ReviewSampleFile(setting.inbox, reference, index);
     if (!file) return Message(404, "Not found", "There is no such sample.");
-    return SampleReply(*file, SampleViewOf(file->name, file->bytes) == SampleView::kImage);
+    const SampleView view = SampleViewOf(file->name, file->bytes);
+    if (grid) {
+      if (view != SampleView::kArt) return Message(404, "Not found", "There is no such sample.");
+      const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(file->bytes.data()), file->bytes.size());
+      const std::vector<uint8_t> cells = EncodeArtGrid(InterpretArt(bytes), PowerOnTextColours());
+      return Reply(200, "application/octet-stream", std::string(cells.begin(), cells.end()));
+    }
+    return SampleReply(*file, view == SampleView::kImage);
   }
   if (what == "decision" && post) {
     const auto fields = PostedForm(request);

@@ -14,10 +14,11 @@ std::string Head(std::string_view title, bool withScripts) {
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-      "<meta name=\"referrer\" content=\"no-referrer\">"
+      // Same-origin, not none: a form sent under no-referrer says "Origin: null".
+      "<meta name=\"referrer\" content=\"same-origin\">"
       "<link rel=\"stylesheet\" href=\"/review/board.css\">";
   if (withScripts) {
-    html += "<script src=\"/review/ansi.js\" defer></script><script src=\"/review/board.js\" defer></script>";
+    html += "<script type=\"module\" src=\"/review/board.js\"></script>";
   }
   return html + "<title>" + Text(title) + " - KOLVAR PRODUCTIONS review board</title></head>\n<body>\n";
 }
@@ -126,7 +127,7 @@ std::string ApplicationPage(const ReviewPageFrame& frame, const ReviewApplicatio
     html += "<figure class=\"sample\"><figcaption><a href=\"" + url + "\" download>" + Text(sample.name) + "</a> (" +
             SizeText(sample.size) + ")</figcaption>";
     if (sample.view == SampleView::kArt) {
-      html += "<canvas class=\"art\" data-src=\"" + url + "\" width=\"720\" height=\"400\"></canvas>";
+      html += "<div class=\"art\" data-src=\"" + url + "/grid\"></div>";
     } else if (sample.view == SampleView::kImage) {
       html += "<img src=\"" + url + "\" alt=\"" + Text(sample.name) + "\">";
     }

@@ -33,7 +33,7 @@ int main(int argc, char* argv[]) {
   }
   std::ifstream in(argv[1], std::ios::binary);
   const std::vector<uint8_t> sample{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (!in.eof()) {
+  if (!in.is_open() || in.bad()) {
     std::fprintf(stderr, "%s: cannot be read\n", argv[1]);
     return 1;
   }

@@ -51,13 +51,13 @@ async function logIn(page, url, name) {
   await page.fill('input[name=name]', name);
   await page.fill('input[name=password]', PASSWORDS[name]);
   await Promise.all([page.waitForNavigation(), page.click('main.login button')]);
-  assert.match(page.url(), /\/review\/$/);
+  assert.match(page.url(), /\/review\/$/, await page.locator('main').innerText());
 }
 
 // The drawn canvas as RGB bytes, with its size.
 async function readArt(page) {
   const { width, height, base64 } = await page.evaluate(() => {
-    const canvas = document.querySelector('canvas.art.drawn');
+    const canvas = document.querySelector('div.art.drawn canvas');
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     let text = '';
     for (let at = 0; at < data.length; at += 4) text += String.fromCharCode(data[at], data[at + 1], data[at + 2]);
@@ -87,10 +87,12 @@ async function main() {
     `<svg xmlns="http://www.w3.org/2000/svg"><script>localStorage.setItem("owned", "svg")</script></svg>`);
   addReviewer(accounts, 'ana');
   addReviewer(accounts, 'bo');
-  // What the shared rasterizer draws of the sample.
-  const expectedFile = path.join(scratch, 'expected.rgb');
-  const size = execFileSync(path.resolve(process.env.KVR_ANSI_RASTER), [sample, expectedFile]).toString().trim();
-  const expected = fs.readFileSync(expectedFile);
+  // What the shared rasterizer draws of the sample: 40 columns by its
+  // record, 9 x 16 pixels a cell.
+  const rasterDirectory = path.join(scratch, 'raster');
+  fs.mkdirSync(rasterDirectory);
+  execFileSync(path.resolve(process.env.KVR_ANSI_RASTER), [sample, rasterDirectory]);
+  const expected = fs.readFileSync(path.join(rasterDirectory, 'image.rgb'));
 
   const server = await harness.startServer({ args: ['--inbox', inbox, '--reviewers', accounts] });
   let browser = await harness.launchBrowser();
@@ -111,9 +113,10 @@ async function main() {
     // The answers are text: the browser finds them.
     assert.ok(await page.evaluate(() => window.find('sysop@nandu.example')));
 
-    await page.waitForSelector('canvas.art.drawn', { timeout: 10000 });
+    await page.waitForSelector('div.art.drawn', { timeout: 10000 });
     const art = await readArt(page);
-    assert.equal(`${art.width}x${art.height}`, size);
+    assert.equal(art.width, 40 * 9);
+    assert.equal(art.width * art.height * 3, expected.length);
     assert.equal(art.rgb.length, expected.length);
     let differing = 0;
     for (let at = 0; at < expected.length; ++at) if (art.rgb[at] !== expected[at]) ++differing;

@@ -1,25 +1,19 @@
 // The review board's script: each sample made to be seen as ANSI art or
-// text is fetched as bytes and drawn on its canvas in the VGA's glyphs by
-// the shared renderer (ansi.js). Nothing here reads a sample's name.
-'use strict';
+// text is fetched as its grid of cells, played by the program, and drawn in
+// the VGA's glyphs by the shared art module. Nothing here reads a sample's
+// name or its bytes as anything but pixels.
+import { drawAnsiArt } from './ansi.js';
 
-function drawSample(canvas) {
-  const source = canvas.dataset.src;
-  fetch(source, { credentials: 'same-origin', cache: 'no-store' })
-    .then((response) => {
-      if (!response.ok) throw new Error(String(response.status));
-      return response.arrayBuffer();
-    })
-    .then((bytes) => {
-      drawAnsiArt(canvas, bytes);
-      canvas.classList.add('drawn');
-    })
-    .catch(() => {
-      canvas.classList.add('failed');
-      canvas.setAttribute('aria-label', 'This sample could not be drawn; download it instead.');
-    });
+async function drawSample(element) {
+  try {
+    const response = await fetch(element.dataset.src, { credentials: 'same-origin', cache: 'no-store' });
+    if (!response.ok) throw new Error(String(response.status));
+    await drawAnsiArt(element, await response.arrayBuffer());
+    element.classList.add('drawn');
+  } catch {
+    element.classList.add('failed');
+    element.textContent = 'This sample could not be drawn; download it instead.';
+  }
 }
 
-document.addEventListener('DOMContentLoaded', () => {
-  for (const canvas of document.querySelectorAll('canvas.art[data-src]')) drawSample(canvas);
-});
+for (const element of document.querySelectorAll('div.art[data-src]')) drawSample(element);
