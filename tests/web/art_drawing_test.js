@@ -143,10 +143,15 @@ function compare(actual, expected, width) {
 const sha256 = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
 
 test('the art module draws a sample as the pixel renderer does, any length', async () => {
-  const server = await harness.startServer();
+  // The module is the review board's, served only to a reviewer logged in.
+  const scratch = harness.scratchDirectory('kvr-art-reviewers-');
+  const accounts = path.join(scratch, 'reviewers');
+  harness.addReviewer(accounts, 'artist', 'a long enough password');
+  const server = await harness.startServer({ args: ['--reviewers', accounts] });
   const browser = await harness.launchBrowser();
   const { page } = browser;
   try {
+    await harness.logInToBoard(page, server.url, 'artist', 'a long enough password');
     await page.goto(`${server.url}busy.html`);
 
     const small = programSide(smallSample());
@@ -189,5 +194,6 @@ test('the art module draws a sample as the pixel renderer does, any length', asy
   } finally {
     await browser.close();
     await server.stop();
+    fs.rmSync(scratch, { recursive: true, force: true });
   }
 });

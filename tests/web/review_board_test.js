@@ -38,20 +38,10 @@ function ansiSample() {
   return Buffer.concat([art, Buffer.from([0x1a]), sauce]);
 }
 
-function addReviewer(accounts, name) {
-  execFileSync(path.resolve(process.env.KVR_APP), ['--reviewers', accounts, '--add-reviewer', name], {
-    input: `${PASSWORDS[name]}\n`,
-    stdio: ['pipe', 'ignore', 'pipe'],
-  });
-}
-
 async function logIn(page, url, name) {
   await page.goto(`${url}review/`);
   assert.match(page.url(), /\/review\/login$/);
-  await page.fill('input[name=name]', name);
-  await page.fill('input[name=password]', PASSWORDS[name]);
-  await Promise.all([page.waitForNavigation(), page.click('main.login button')]);
-  assert.match(page.url(), /\/review\/$/, await page.locator('main').innerText());
+  await harness.logInToBoard(page, url, name, PASSWORDS[name]);
 }
 
 // The drawn canvas as RGB bytes, with its size.
@@ -85,8 +75,8 @@ async function main() {
   fs.writeFileSync(path.join(folder, 'samples', 'zz-page.html'), `<html><body>${script}</body></html>`);
   fs.writeFileSync(path.join(folder, 'samples', 'zz-picture.svg'),
     `<svg xmlns="http://www.w3.org/2000/svg"><script>localStorage.setItem("owned", "svg")</script></svg>`);
-  addReviewer(accounts, 'ana');
-  addReviewer(accounts, 'bo');
+  harness.addReviewer(accounts, 'ana', PASSWORDS.ana);
+  harness.addReviewer(accounts, 'bo', PASSWORDS.bo);
   // What the shared rasterizer draws of the sample: 40 columns by its
   // record, 9 x 16 pixels a cell.
   const rasterDirectory = path.join(scratch, 'raster');
