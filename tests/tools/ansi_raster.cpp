@@ -32,11 +32,11 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
-  const std::vector<uint8_t> sample{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (!in.eof()) {
+  if (!in) {
     std::fprintf(stderr, "%s: cannot be read\n", argv[1]);
     return 1;
   }
+  const std::vector<uint8_t> sample{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   const ArtGrid grid = InterpretArt(sample);
   const std::array<Rgb, 16> colours = PowerOnTextColours();
   const std::filesystem::path directory = argv[2];
