@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/cp437.h"
+#include "platform/vga.h"
 
 namespace {
 
@@ -352,4 +353,8 @@ std::vector<uint8_t> EncodeArtGrid(const ArtGrid& grid, const std::array<Rgb, 16
   }
   bytes.insert(bytes.end(), grid.cells.begin(), grid.cells.end());
   return bytes;
+}
+
+std::vector<uint8_t> SampleForBrowser(std::span<const uint8_t> bytes) {
+  return EncodeArtGrid(InterpretArt(bytes), PowerOnTextColours());
 }

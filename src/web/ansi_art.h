@@ -103,3 +103,7 @@ inline constexpr int kArtHeaderBytes = 53;
 inline constexpr uint8_t kArtIceColoursFlag = 0x01;
 
 std::vector<uint8_t> EncodeArtGrid(const ArtGrid& grid, const std::array<Rgb, 16>& colours);
+
+// The sample played and encoded in the VGA's power-on colours: the bytes a
+// page hands the art module (/review/ansi.js) to draw.
+std::vector<uint8_t> SampleForBrowser(std::span<const uint8_t> bytes);

@@ -43,7 +43,7 @@ int main(int argc, char* argv[]) {
   CellLook look;
   look.iceColours = grid.iceColours;
   const RgbImage image = RasterizeCells(grid.cells.data(), grid.width, grid.rows, colours, look);
-  if (!Write(directory / "grid.bin", EncodeArtGrid(grid, colours)) || !Write(directory / "image.rgb", image)) {
+  if (!Write(directory / "grid.bin", SampleForBrowser(sample)) || !Write(directory / "image.rgb", image)) {
     std::fprintf(stderr, "%s: cannot be written\n", argv[2]);
     return 1;
   }
