@@ -40,10 +40,10 @@
 #include <array>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "web/sauce_record.h"
 
 inline constexpr int kDefaultArtWidth = 80;
 inline constexpr int kMaxArtWidth = 320;
@@ -63,30 +63,6 @@ struct ArtGrid {
   std::vector<uint8_t> cells;
 };
 
-// The SAUCE record's fields, text decoded from code page 437 to UTF-8 with
-// the padding (blanks and NULs) taken off its end.
-struct SauceRecord {
-  std::string title;
-  std::string author;
-  std::string group;
-  std::string date;        // YYYY-MM-DD when the record's CCYYMMDD is digits, else as written
-  std::string dataType;    // "Character", "Bitmap", ... or "Unknown (n)"
-  std::string fileType;    // "ANSi", "ASCII", ... for character data, else the number
-  int dataTypeCode = 0;
-  int fileTypeCode = 0;
-  int width = 0;           // TInfo1 as written
-  int lines = 0;           // TInfo2 as written
-  bool iceColours = false; // TFlags bit 0: non-blink mode
-  std::vector<std::string> comments;
-};
-
-// The record at the end of the bytes, if there is one.
-bool ReadSauce(std::span<const uint8_t> bytes, SauceRecord& record);
-
-// The bytes that are drawn: before the comment block and record, and before
-// the first EOF byte.
-std::span<const uint8_t> ArtContent(std::span<const uint8_t> bytes);
-
 // Plays the sample into a grid (width and iCE colours from its record).
 ArtGrid InterpretArt(std::span<const uint8_t> bytes);
 
@@ -103,3 +79,7 @@ inline constexpr int kArtHeaderBytes = 53;
 inline constexpr uint8_t kArtIceColoursFlag = 0x01;
 
 std::vector<uint8_t> EncodeArtGrid(const ArtGrid& grid, const std::array<Rgb, 16>& colours);
+
+// The sample played and encoded in the VGA's power-on colours: the bytes a
+// page hands the art module (/review/ansi.js) to draw.
+std::vector<uint8_t> SampleForBrowser(std::span<const uint8_t> bytes);

@@ -32,18 +32,18 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
-  const std::vector<uint8_t> sample{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (!in.is_open() || in.bad()) {
+  if (!in) {
     std::fprintf(stderr, "%s: cannot be read\n", argv[1]);
     return 1;
   }
+  const std::vector<uint8_t> sample{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   const ArtGrid grid = InterpretArt(sample);
   const std::array<Rgb, 16> colours = PowerOnTextColours();
   const std::filesystem::path directory = argv[2];
   CellLook look;
   look.iceColours = grid.iceColours;
   const RgbImage image = RasterizeCells(grid.cells.data(), grid.width, grid.rows, colours, look);
-  if (!Write(directory / "grid.bin", EncodeArtGrid(grid, colours)) || !Write(directory / "image.rgb", image)) {
+  if (!Write(directory / "grid.bin", SampleForBrowser(sample)) || !Write(directory / "image.rgb", image)) {
     std::fprintf(stderr, "%s: cannot be written\n", argv[2]);
     return 1;
   }

@@ -41,7 +41,7 @@ function smallSample() {
       text += `${CSI}${sgr.join(';')}m\xB1${String.fromCharCode(0x41 + foreground)}`;
       text += `${CSI}${foreground + 1 >= 8 ? 1 : 22};${30 + ((foreground + 1) % 8)}m\xB0\xDB`;
     }
-    text += `${CSI}0m\xC3\xC4\xC4\xC4\xC4\xC4\xC4\xB4\r\n`;
+    text += `${CSI}0m\xC3\xC4\xC4\xC4\xC4\xC4\xB4\r\n`;
   }
   text += `${CSI}1;33;44m\xC9${'\xCD'.repeat(20)}\xBB${CSI}0m\r\n`;
   text += `${CSI}s${CSI}3A${CSI}12C${CSI}91;104m moved ${CSI}u${CSI}7;35mreverse${CSI}27m`;
@@ -157,7 +157,7 @@ test('the art module draws a sample as the pixel renderer does, any length', asy
     const small = programSide(smallSample());
     const drawn = await drawInPage(page, small.grid, { drawAll: false, read: 'pixels' });
     assert.equal(drawn.width, 40, 'the width from the SAUCE record');
-    assert.equal(drawn.rows, 20);
+    assert.equal(drawn.rows, 23);
     const pixels = Buffer.from(drawn.pixels, 'base64');
     assert.equal(pixels.length, small.image.length, 'the canvas is the picture\'s size');
     const { differing, first } = compare(pixels, small.image, 40 * 9);

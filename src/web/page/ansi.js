@@ -28,6 +28,8 @@ const FIRST_BANDS = 2;
 const GLYPHS_URL = new URL('../vga8x16.bin', import.meta.url);
 
 let glyphsLoading = null;
+// The watcher of each element's bands, let go when the element is drawn again.
+const watchers = new WeakMap();
 
 function loadGlyphs() {
   if (!glyphsLoading) {
@@ -110,6 +112,7 @@ export async function drawAnsiArt(element, arrayBuffer) {
     bands.push({ canvas, top, drawn: false });
     canvases.push(canvas);
   }
+  if (watchers.has(element)) watchers.get(element).disconnect();
   element.replaceChildren(...canvases);
   const draw = (index) => {
     if (index >= 0 && index < bands.length && !bands[index].drawn) drawBand(grid, glyphs, bands[index]);
@@ -128,6 +131,7 @@ export async function drawAnsiArt(element, arrayBuffer) {
     }
   });
   bands.forEach((band) => { if (!band.drawn) observer.observe(band.canvas); });
+  watchers.set(element, observer);
   return {
     width: grid.width,
     rows: grid.rows,
