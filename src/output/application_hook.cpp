@@ -31,6 +31,7 @@ void WriteLine(int fd, const std::string& line) {
 // nothing open but /dev/null on 0, 1 and 2 and the pipe that reports a
 // failed exec; the signals as a fresh program has them.
 [[noreturn]] void ExecCommand(char* const argv[], char* const envp[], int reportFd) {
+  setpgid(0, 0);  // a group of its own, so that a time-out ends all it started
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -51,12 +52,41 @@ void WriteLine(int fd, const std::string& line) {
 }
 
 // Waits for the command and tells the log how it failed, if it did.
+// The command's end, waited for until the time limit; then its whole
+// group is killed. Returns what went wrong, or an empty text.
+std::string AwaitCommand(pid_t command, const sigset_t& childSignal, std::chrono::seconds timeLimit) {
+  const auto deadline = std::chrono::steady_clock::now() + timeLimit;
+  int status = 0;
+  while (true) {
+    const pid_t ended = waitpid(command, &status, WNOHANG);
+    if (ended == command) break;
+    if (ended < 0 && errno != EINTR) return std::string();
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) {
+      kill(-command, SIGKILL);
+      kill(command, SIGKILL);
+      while (waitpid(command, &status, 0) < 0 && errno == EINTR) {
+      }
+      return "killed after " + std::to_string(timeLimit.count()) + " s";
+    }
+    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    const timespec wait{static_cast<time_t>(nanoseconds / 1000000000), static_cast<long>(nanoseconds % 1000000000)};
+    sigtimedwait(&childSignal, nullptr, &wait);
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) != 0) return "exit status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+  return std::string();
+}
+
 [[noreturn]] void WatchCommand(char* const argv[], char* const envp[], int logFd, int sessionPid,
-                               const std::string& reference) {
+                               const std::string& reference, std::chrono::seconds timeLimit) {
   signal(SIGCHLD, SIG_DFL);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
+  // SIGCHLD is taken by sigtimedwait, so it stays blocked here; the
+  // command unblocks everything.
+  sigset_t childSignal;
+  sigemptyset(&childSignal);
+  sigaddset(&childSignal, SIGCHLD);
+  sigprocmask(SIG_SETMASK, &childSignal, nullptr);
   int report[2];
   std::string what;
   if (pipe2(report, O_CLOEXEC) != 0) {
@@ -73,16 +103,8 @@ void WriteLine(int fd, const std::string& line) {
       do {
         got = read(report[0], &error, sizeof error);
       } while (got < 0 && errno == EINTR);
-      int status = 0;
-      while (waitpid(command, &status, 0) < 0 && errno == EINTR) {
-      }
-      if (got == static_cast<ssize_t>(sizeof error)) {
-        what = std::string("could not start: ") + std::strerror(error);
-      } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-        what = "exit status " + std::to_string(WEXITSTATUS(status));
-      } else if (WIFSIGNALED(status)) {
-        what = "killed by signal " + std::to_string(WTERMSIG(status));
-      }
+      what = AwaitCommand(command, childSignal, timeLimit);
+      if (got == static_cast<ssize_t>(sizeof error)) what = std::string("could not start: ") + std::strerror(error);
     }
     close(report[0]);
   }
@@ -128,7 +150,7 @@ std::string ApplicationHookFailureLine(std::time_t now, int sessionPid, const st
 }
 
 void RunApplicationHook(const std::vector<std::string>& command, const std::string& inboxPath,
-                        std::string_view fileBytes, int logFd) {
+                        std::string_view fileBytes, int logFd, std::chrono::seconds timeLimit) {
   const std::string reference = ApplicationReference(inboxPath);
   if (command.empty() || !IsApplicationReference(reference)) return;
   // Everything the children need is made here, before the first fork.
@@ -171,7 +193,7 @@ void RunApplicationHook(const std::vector<std::string>& command, const std::stri
       if (fd != keptLog) close(fd);
     }
     const pid_t watcher = fork();
-    if (watcher == 0) WatchCommand(argv.data(), envp.data(), keptLog, sessionPid, reference);
+    if (watcher == 0) WatchCommand(argv.data(), envp.data(), keptLog, sessionPid, reference, timeLimit);
     _exit(0);
   }
   while (waitpid(first, nullptr, 0) < 0 && errno == EINTR) {

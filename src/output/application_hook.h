@@ -6,6 +6,7 @@
 // its failure is one short line in the session log.
 #pragma once
 
+#include <chrono>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -23,13 +24,18 @@ bool IsPrintableText(std::string_view text);
 std::vector<std::string> ApplicationHookEnvironment(char* const* environment, const std::string& reference,
                                                     const ApplicationSummary& summary);
 
+// A command still running so long after it started is killed, with all
+// it started, and that is logged as its failure.
+inline constexpr std::chrono::seconds kApplicationHookTimeLimit{600};
+
 // Starts command (a program and its arguments, looked up in PATH) for the
 // application stored as inboxPath ("<reference>/<file>") under the current
-// directory, and returns at once. A command that cannot start or ends
-// other than with status 0 leaves one line in logFd, unless logFd is a
-// terminal (the applicant's screen).
+// directory, and returns at once. A command that cannot start, ends other
+// than with status 0 or outlives timeLimit leaves one line in logFd,
+// unless logFd is a terminal (the applicant's screen).
 void RunApplicationHook(const std::vector<std::string>& command, const std::string& inboxPath,
-                        std::string_view fileBytes, int logFd);
+                        std::string_view fileBytes, int logFd,
+                        std::chrono::seconds timeLimit = kApplicationHookTimeLimit);
 
 // The line a failed command leaves, with its line end: the UTC time, the
 // program and session's process id, the reference and what went wrong.

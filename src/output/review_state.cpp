@@ -1,6 +1,7 @@
 #include "output/review_state.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,7 +146,29 @@ ReviewRecord ReadReview(const std::string& folder) {
   return ParseReviewText(*text, path);
 }
 
+namespace {
+
+// The folder held for one writer at a time, so that two reviewers' steps
+// at once both land; released when the descriptor closes.
+struct FolderLock {
+  int fd = -1;
+  explicit FolderLock(const std::string& folder) : fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd >= 0) {
+      while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  ~FolderLock() {
+    if (fd >= 0) close(fd);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+};
+
+}  // namespace
+
 std::string WriteReviewStep(const std::string& folder, const ReviewStep& step) {
+  const FolderLock lock(folder);
   ReviewRecord record = ReadReview(folder);
   // A file that cannot be read is never replaced: its history would be lost.
   if (!record.fault.empty()) return record.fault;
@@ -167,12 +190,17 @@ std::string WriteReviewStep(const std::string& folder, const ReviewStep& step) {
     unlink(temporary.c_str());
     return fault;
   };
-  // The group first, then the bits, as the inbox's own files: the group
-  // never sees the file before it is the folder's group's.
-  if (groupReadable && fchown(fd, static_cast<uid_t>(-1), folderStatus.st_gid) != 0 && errno != EPERM) {
-    return abandon(temporary);
+  // The owner and group first, then the bits, as the inbox's own files:
+  // the group never sees the file before it is the folder's group's, and
+  // root writing for a reviewer leaves the file the inbox owner's.
+  const uid_t owner = geteuid() == 0 ? folderStatus.st_uid : static_cast<uid_t>(-1);
+  const gid_t group = groupReadable || geteuid() == 0 ? folderStatus.st_gid : static_cast<gid_t>(-1);
+  bool shared = groupReadable;
+  if ((owner != static_cast<uid_t>(-1) || group != static_cast<gid_t>(-1)) && fchown(fd, owner, group) != 0) {
+    if (errno != EPERM) return abandon(temporary);
+    shared = false;  // not the folder's group: for the writer alone
   }
-  if (fchmod(fd, groupReadable ? 0640 : 0600) != 0) return abandon(temporary);
+  if (fchmod(fd, shared ? 0640 : 0600) != 0) return abandon(temporary);
   size_t done = 0;
   while (done < text.size()) {
     const ssize_t written = write(fd, text.data() + done, text.size() - done);

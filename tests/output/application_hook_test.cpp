@@ -102,6 +102,20 @@ TEST_F(ApplicationHookTest, ACommandThatFailsOrCannotStartLeavesOneLineInTheLog)
   }
 }
 
+TEST_F(ApplicationHookTest, ACommandPastItsTimeIsKilledWithAllItStartedAndLogged) {
+  const fs::path late = dir / "late.txt";
+  const auto start = steady_clock::now();
+  RunApplicationHook({"sh", "-c", "(sleep 2; echo child > \"$0\") & sleep 30; echo parent > \"$0\"", late.string()},
+                     std::string(kReference) + "/na-kvr.app", bytes, logFd, seconds{1});
+  const std::string line = WaitForFile(dir / "sessions.log", "\n");
+  EXPECT_NE(line.find(" on_application ref=" + std::string(kReference) + " failed: killed after 1 s\n"),
+            std::string::npos)
+      << line;
+  EXPECT_LT(steady_clock::now() - start, seconds{3});
+  std::this_thread::sleep_for(milliseconds(2500));
+  EXPECT_FALSE(fs::exists(late)) << ReadFile(late);
+}
+
 TEST(ApplicationHookEnvironment, GivesOnlyPrintableTextAndDropsTheProgramsOwnKvrVariables) {
   char path[] = "PATH=/usr/bin";
   char forged[] = "KVR_KIND=board";

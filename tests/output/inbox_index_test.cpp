@@ -181,6 +181,20 @@ TEST_F(InboxIndexTest, ADecisionIsWrittenWholeWithTheFoldersModesAndKeepsTheHist
   EXPECT_EQ(ModeOf(privateFolder / "review.toml"), 0600u);
   EXPECT_EQ(ModeOf(sharedFolder / "review.toml"), 0640u);
 
+  // Root writing for a reviewer leaves the file the inbox owner's.
+  if (geteuid() == 0) {
+    const fs::path owned = dir / "owned";
+    fs::create_directory(owned);
+    ASSERT_EQ(chown(owned.c_str(), 65534, 65534), 0);
+    chmod(owned.c_str(), 0700);
+    EXPECT_EQ(MarkReviewSeen(owned.string(), "root", at), "");
+    struct stat status {};
+    ASSERT_EQ(stat((owned / "review.toml").c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 65534u);
+    EXPECT_EQ(status.st_gid, 65534u);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+  }
+
   // A record that cannot be read is never replaced: its history would go.
   std::ofstream(privateFolder / "review.toml") << "state = [";
   EXPECT_NE(ReadReview(privateFolder.string()).fault, "");
