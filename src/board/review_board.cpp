@@ -13,7 +13,6 @@
 #include "board/reviewer_accounts.h"
 #include "board/sample_reply.h"
 #include "board/web_text.h"
-#include "platform/vga.h"
 #include "web/ansi_art.h"
 #include "web/page_assets.h"
 
@@ -235,7 +234,7 @@ ReviewReply Application(const ReviewBoardSetting& setting, const ReviewRequest& 
     if (grid) {
       if (view != SampleView::kArt) return Message(404, "Not found", "There is no such sample.");
       const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(file->bytes.data()), file->bytes.size());
-      const std::vector<uint8_t> cells = EncodeArtGrid(InterpretArt(bytes), PowerOnTextColours());
+      const std::vector<uint8_t> cells = SampleForBrowser(bytes);
       return Reply(200, "application/octet-stream", std::string(cells.begin(), cells.end()));
     }
     return SampleReply(*file, view == SampleView::kImage);
