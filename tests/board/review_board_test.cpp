@@ -187,6 +187,13 @@ TEST_F(ReviewBoardTest, ChangesNeedTheirTokenAndTheirOwnOrigin) {
   EXPECT_NE(forged.status, 303);
   EXPECT_FALSE(SetCookie(forged, "kvr_review"));
 
+  // Cookies are HttpOnly and SameSite=Strict always, Secure where the board is reached by https.
+  const ReviewReply plain = Get("/review/login", "");
+  EXPECT_TRUE(Header(plain, "Set-Cookie").ends_with("; Path=/review/; HttpOnly; SameSite=Strict"));
+  setting_.secureCookies = true;
+  EXPECT_TRUE(Header(Get("/review/login", ""), "Set-Cookie").ends_with("; HttpOnly; SameSite=Strict; Secure"));
+  setting_.secureCookies = false;
+
   // Logging out ends the session.
   EXPECT_EQ(Post("/review/logout", ana.cookie, "csrf=" + ana.token).status, 303);
   EXPECT_EQ(Get("/review/", ana.cookie).status, 303);
