@@ -14,6 +14,7 @@
 //   @END_TEXTS@   an array literal of the END texts (web/end_texts.h)
 //   @SESSION_PATH@ the WebSocket's path, relative (web/page_assets.h)
 //   @CELL_...@    a text cell's size in pixels (web/vga_raster.h)
+//   @REFRESH_HZ@  the display's refreshes a second (platform/vga.h)
 //   @ART_...@     the art grid's form and limits (web/ansi_art.h)
 // A marker of that form with no value is an error.
 #include <cstdio>
@@ -26,6 +27,7 @@
 
 #include "platform/cp437.h"
 #include "platform/keys.h"
+#include "platform/vga.h"
 #include "web/ansi_art.h"
 #include "web/end_texts.h"
 #include "web/page_assets.h"
@@ -104,6 +106,7 @@ std::vector<std::pair<std::string, std::string>> Markers() {
       {"@SCAN_PGDN@", number(keys::scan::kPgDn)},
       {"@SCAN_DEL@", number(keys::scan::kDel)},
       {"@END_TEXTS@", JavaScriptEndTexts()},
+      {"@REFRESH_HZ@", number(kRefreshPerSecond)},
       {"@CELL_WIDTH@", number(kRasterCellWidth)},
       {"@CELL_HEIGHT@", number(kRasterCellHeight)},
       {"@ART_HEADER_BYTES@", number(kArtHeaderBytes)},

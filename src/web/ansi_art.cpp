@@ -74,7 +74,6 @@ struct Player {
 void Grow(Player& player, int rows) {
   ArtGrid& grid = player.grid;
   if (rows <= grid.rows) return;
-  grid.cells.reserve(std::max(grid.cells.capacity(), static_cast<size_t>(rows) * grid.width * 2));
   for (int cell = grid.rows * grid.width; cell < rows * grid.width; ++cell) {
     grid.cells.push_back(kBlank);
     grid.cells.push_back(kArtDefaultAttribute);

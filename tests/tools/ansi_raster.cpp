@@ -5,7 +5,8 @@
 //
 // plays the sample into its art grid and writes grid.bin, the grid as the
 // browser gets it, and image.rgb, the pixel renderer's picture of the grid
-// (bare RGB bytes, the grid's width x 9 by its rows x 16 pixels).
+// (bare RGB bytes, the grid's width x 9 by its rows x 16 pixels), with
+// blinking characters on; blink-off.rgb with them off.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -43,7 +44,10 @@ int main(int argc, char* argv[]) {
   CellLook look;
   look.iceColours = grid.iceColours;
   const RgbImage image = RasterizeCells(grid.cells.data(), grid.width, grid.rows, colours, look);
-  if (!Write(directory / "grid.bin", SampleForBrowser(sample)) || !Write(directory / "image.rgb", image)) {
+  look.phase.charactersOn = false;
+  const RgbImage blinkOff = RasterizeCells(grid.cells.data(), grid.width, grid.rows, colours, look);
+  if (!Write(directory / "grid.bin", SampleForBrowser(sample)) || !Write(directory / "image.rgb", image) ||
+      !Write(directory / "blink-off.rgb", blinkOff)) {
     std::fprintf(stderr, "%s: cannot be written\n", argv[2]);
     return 1;
   }

@@ -1,8 +1,9 @@
 // The art module the program serves draws a sample's grid as the pixel
 // renderer draws it: a small ANSI file made here (a SAUCE record giving 40
 // columns and iCE colours, cursor moves, every colour, line and block
-// characters, a wrap) compared pixel for pixel; and a sample of 1,000 lines,
-// drawn band by band as it comes into view, then whole, timed.
+// characters, a wrap) compared pixel for pixel, and again without iCE
+// colours, blinking; and a sample of 1,000 lines, drawn band by band as it
+// comes into view, then whole, timed.
 'use strict';
 
 const harness = require('./harness');
@@ -32,7 +33,7 @@ function sauce({ width, iceColours }) {
 // ones through the blink bit), double and single lines whose ninth column
 // joins, shades, cursor moves and a save and restore, an erased line end in
 // a colour, and text that wraps at the 40th column.
-function smallSample() {
+function smallSample({ iceColours = true } = {}) {
   let text = `${CSI}0m${CSI}2J${CSI}1;1H`;
   for (let background = 0; background < 16; ++background) {
     for (let foreground = 0; foreground < 16; foreground += 2) {
@@ -47,7 +48,7 @@ function smallSample() {
   text += `${CSI}s${CSI}3A${CSI}12C${CSI}91;104m moved ${CSI}u${CSI}7;35mreverse${CSI}27m`;
   text += `${CSI}20;30H${CSI}46m\xDC\xDF${CSI}K${CSI}0m\r\n\r\n`;
   text += `${CSI}1;37mThis line is longer than forty columns, so it wraps.${CSI}0m\ttab\x08!`;
-  return Buffer.concat([Buffer.from(text, 'latin1'), sauce({ width: 40, iceColours: true })]);
+  return Buffer.concat([Buffer.from(text, 'latin1'), sauce({ width: 40, iceColours })]);
 }
 
 // 1,000 lines of 80 columns, every line coloured differently.
@@ -75,6 +76,7 @@ function programSide(sample) {
     return {
       grid: fs.readFileSync(path.join(directory, 'grid.bin')),
       image: fs.readFileSync(path.join(directory, 'image.rgb')),
+      blinkOff: fs.readFileSync(path.join(directory, 'blink-off.rgb')),
     };
   } finally {
     fs.rmSync(directory, { recursive: true, force: true });
@@ -162,6 +164,28 @@ test('the art module draws a sample as the pixel renderer does, any length', asy
     assert.equal(pixels.length, small.image.length, 'the canvas is the picture\'s size');
     const { differing, first } = compare(pixels, small.image, 40 * 9);
     assert.equal(differing, 0, `pixels differ, the first at ${JSON.stringify(first)}`);
+
+    // The same sample without iCE colours: its blinking characters blink,
+    // and every picture is the pixel renderer's in one of the two phases.
+    const blinking = programSide(smallSample({ iceColours: false }));
+    assert.ok(compare(blinking.image, blinking.blinkOff, 40 * 9).differing > 0, 'the two phases differ');
+    await drawInPage(page, blinking.grid, { drawAll: false, read: 'none' });
+    const phases = new Set();
+    for (let look = 0; look < 60 && phases.size < 2; ++look) {
+      const canvas = await page.evaluate(() => {
+        const canvas = window.kvrArt.canvases[0];
+        const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+        let text = '';
+        for (let at = 0; at < data.length; at += 4) text += String.fromCharCode(data[at], data[at + 1], data[at + 2]);
+        return btoa(text);
+      });
+      const picture = Buffer.from(canvas, 'base64');
+      const phase = ['image', 'blinkOff'].find((name) => compare(picture, blinking[name], 40 * 9).differing === 0);
+      assert.ok(phase, `the canvas is neither blink phase: ${JSON.stringify(compare(picture, blinking.image, 40 * 9))}`);
+      phases.add(phase);
+      await harness.sleep(Math.random() * 120);
+    }
+    assert.equal(phases.size, 2, 'both blink phases seen');
 
     // The long sample: the first bands at once, the last when it is
     // scrolled to, then everything; each band as the pixel renderer draws it.

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/keys.h"
+#include "platform/vga.h"
 #include "web/ansi_art.h"
 #include "web/end_texts.h"
 #include "web/page_assets.h"
@@ -82,7 +83,7 @@ TEST(PageScript, TheArtModuleHoldsTheGridsForm) {
   for (const std::string& declaration :
        {"CELL_W = " + n(kRasterCellWidth), "CELL_H = " + n(kRasterCellHeight), "HEADER_BYTES = " + n(kArtHeaderBytes),
         "ICE_COLOURS_FLAG = " + n(kArtIceColoursFlag), "MAX_WIDTH = " + n(kMaxArtWidth),
-        "MAX_ROWS = " + n(kMaxArtRows)}) {
+        "MAX_ROWS = " + n(kMaxArtRows), "REFRESH_HZ = " + n(kRefreshPerSecond)}) {
     EXPECT_TRUE(Declares(script, declaration)) << declaration;
   }
 }

@@ -2,7 +2,8 @@
 // program (src/web/ansi_art.h, which describes the grid's bytes), as the VGA
 // draws text: 9 x 16 pixels a cell, the glyphs of the page's own 8x16 table,
 // the ninth column repeating the eighth for characters C0h-DFh, the colours
-// the grid carries. By the same rules as the pixel renderer
+// the grid carries, and blinking characters blinking at the VGA's rate
+// unless the grid is in iCE colours. By the same rules as the pixel renderer
 // (src/web/vga_raster.*), so the two agree pixel for pixel.
 //
 //   import { drawAnsiArt } from './ansi.js';
@@ -20,6 +21,7 @@
 const CELL_W = @CELL_WIDTH@, CELL_H = @CELL_HEIGHT@;
 const HEADER_BYTES = @ART_HEADER_BYTES@, ICE_COLOURS_FLAG = @ART_ICE_COLOURS_FLAG@;
 const MAX_WIDTH = @ART_MAX_WIDTH@, MAX_ROWS = @ART_MAX_ROWS@;
+const REFRESH_HZ = @REFRESH_HZ@, BLINK_REFRESHES = 16;
 // 128 rows make a canvas 2,048 pixels high, well inside every browser's limit.
 const BAND_ROWS = 128;
 // Bands drawn before drawAnsiArt resolves: the sample's first screens.
@@ -67,35 +69,58 @@ function readGrid(arrayBuffer) {
   return { width, rows, iceColours, colours, cells: bytes.subarray(HEADER_BYTES) };
 }
 
-// Rows top.. of the grid into the band's canvas. Without iCE colours bit 7
-// is blink, shown as a still picture shows it: the character on, the
-// background from bits 4-6.
-function drawBand(grid, glyphs, band) {
+// Blinking characters change every 16 of the VGA's refreshes, as on the
+// page's screen.
+function charactersOnAt(now) {
+  return Math.floor(Math.floor(now * REFRESH_HZ / 1000) / BLINK_REFRESHES) % 2 === 0;
+}
+
+// The grid's cell at `at` into pixels `stride` wide from pixel p. Without
+// iCE colours bit 7 is blink: the background from bits 4-6, the character
+// shown only while blinking characters are on.
+function paintCell(grid, glyphs, at, pixels, stride, p, charactersOn) {
+  const character = grid.cells[at], attribute = grid.cells[at + 1];
+  const foreground = grid.colours[attribute & 15];
+  const background = grid.colours[(attribute >> 4) & (grid.iceColours ? 15 : 7)];
+  const hidden = !grid.iceColours && (attribute & 0x80) !== 0 && !charactersOn;
+  const repeat = character >= 0xC0 && character <= 0xDF;
+  const glyph = character * CELL_H;
+  for (let line = 0; line < CELL_H; ++line, p += stride) {
+    // Bits 8..0, left to right: the glyph's eight columns and the ninth.
+    let bits = hidden ? 0 : glyphs[glyph + line] << 1;
+    if (repeat) bits |= (bits >> 1) & 1;
+    for (let x = 0; x < CELL_W; ++x) pixels[p + x] = (bits >> (8 - x)) & 1 ? foreground : background;
+  }
+}
+
+// Rows top.. of the grid into the band's canvas, noting its blinking cells.
+function drawBand(grid, glyphs, band, charactersOn) {
   const { canvas, top } = band;
-  const pixelWidth = canvas.width, rows = canvas.height / CELL_H;
+  const pixelWidth = canvas.width, rows = canvas.height / CELL_H, width = grid.width;
   const context = canvas.getContext('2d', { alpha: false });
   const image = context.createImageData(pixelWidth, canvas.height);
   const pixels = new Uint32Array(image.data.buffer);
-  const { width, cells, colours } = grid;
-  const backgroundMask = grid.iceColours ? 15 : 7;
   for (let row = 0; row < rows; ++row) {
-    let at = 2 * (top + row) * width;
-    for (let column = 0; column < width; ++column, at += 2) {
-      const character = cells[at], attribute = cells[at + 1];
-      const foreground = colours[attribute & 15], background = colours[(attribute >> 4) & backgroundMask];
-      const repeat = character >= 0xC0 && character <= 0xDF;
-      const glyph = character * CELL_H;
-      let p = row * CELL_H * pixelWidth + column * CELL_W;
-      for (let line = 0; line < CELL_H; ++line, p += pixelWidth) {
-        // Bits 8..0, left to right: the glyph's eight columns and the ninth.
-        let bits = glyphs[glyph + line] << 1;
-        if (repeat) bits |= (bits >> 1) & 1;
-        for (let x = 0; x < CELL_W; ++x) pixels[p + x] = (bits >> (8 - x)) & 1 ? foreground : background;
-      }
+    for (let column = 0, at = 2 * (top + row) * width; column < width; ++column, at += 2) {
+      paintCell(grid, glyphs, at, pixels, pixelWidth, row * CELL_H * pixelWidth + column * CELL_W, charactersOn);
+      if (!grid.iceColours && grid.cells[at + 1] & 0x80) band.blinking.push(row * width + column);
     }
   }
   context.putImageData(image, 0, 0);
   band.drawn = true;
+}
+
+// The band's blinking cells again, one 9 x 16 picture each.
+function drawBlinking(grid, glyphs, band, charactersOn) {
+  if (band.blinking.length === 0) return;
+  const context = band.canvas.getContext('2d', { alpha: false });
+  const image = context.createImageData(CELL_W, CELL_H);
+  const pixels = new Uint32Array(image.data.buffer);
+  for (const index of band.blinking) {
+    const row = (index / grid.width) | 0, column = index % grid.width;
+    paintCell(grid, glyphs, 2 * (band.top * grid.width + index), pixels, CELL_W, 0, charactersOn);
+    context.putImageData(image, column * CELL_W, row * CELL_H);
+  }
 }
 
 export async function drawAnsiArt(element, arrayBuffer) {
@@ -109,14 +134,27 @@ export async function drawAnsiArt(element, arrayBuffer) {
     canvas.height = Math.min(BAND_ROWS, grid.rows - top) * CELL_H;
     canvas.style.display = 'block';
     canvas.style.imageRendering = 'pixelated';
-    bands.push({ canvas, top, drawn: false });
+    bands.push({ canvas, top, drawn: false, blinking: [] });
     canvases.push(canvas);
   }
   if (watchers.has(element)) watchers.get(element).disconnect();
   element.replaceChildren(...canvases);
+  let charactersOn = charactersOnAt(performance.now());
   const draw = (index) => {
-    if (index >= 0 && index < bands.length && !bands[index].drawn) drawBand(grid, glyphs, bands[index]);
+    if (index >= 0 && index < bands.length && !bands[index].drawn) drawBand(grid, glyphs, bands[index], charactersOn);
   };
+  // While the canvases are on the page, blinking characters blink.
+  const blinks = !grid.iceColours && grid.cells.some((byte, at) => at % 2 === 1 && (byte & 0x80) !== 0);
+  const blink = (now) => {
+    if (!canvases[0].isConnected) return;
+    const on = charactersOnAt(now);
+    if (on !== charactersOn) {
+      charactersOn = on;
+      bands.forEach((band) => { if (band.drawn) drawBlinking(grid, glyphs, band, on); });
+    }
+    requestAnimationFrame(blink);
+  };
+  if (blinks) requestAnimationFrame(blink);
   for (let index = 0; index < FIRST_BANDS; ++index) draw(index);
   // A band coming into view is drawn with its neighbours, so that scrolling
   // on finds the next one ready.
