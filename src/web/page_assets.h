@@ -1,5 +1,6 @@
 // The browser page, built into the program: the server answers GET and HEAD
-// for exactly these paths from memory and 404 for any other.
+// for exactly these paths from memory and 404 for any other; those under a
+// route's prefix (/review/) that route answers, behind its login.
 //
 //   /            the page: a 720 x 400 canvas drawn as the VGA draws text
 //   /kvr.js      its script
@@ -7,6 +8,7 @@
 //   /busy.html   what a caller gets (with 503) while every session is taken
 //   /review/ansi.js  the module that draws a sample's art grid (web/ansi_art.h)
 //                on canvases, by the page's rules and with its glyph table
+//   /review/board.js, /review/board.css  the review board's script and style
 //
 // The page opens its WebSocket at kSessionPath on the host it came from.
 #pragma once
