@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "board/samples_routes.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
 #include "platform/vga.h"
@@ -85,6 +86,9 @@ std::vector<std::pair<std::string, std::string>> Markers() {
       {"@WIRE_FILE@", number(wire::kFile)},
       {"@WIRE_END@", number(wire::kEnd)},
       {"@WIRE_UNSTORED_FILE@", number(wire::kUnstoredFile)},
+      {"@WIRE_SAMPLES@", number(wire::kSamples)},
+      {"@SAMPLES_UPLOAD_PATH@", JavaScriptString(std::string(kSamplesUploadPath))},
+      {"@SAMPLES_CODE_PATH@", JavaScriptString(std::string(kSamplesCodePath))},
       {"@WIRE_KEYS@", number(wire::kKeys)},
       {"@WIRE_COLOURS_FLAG@", number(wire::kColoursFlag)},
       {"@WIRE_CURSOR_FLAG@", number(wire::kCursorFlag)},

@@ -129,6 +129,34 @@ std::string ApplyKey(const KeyRow& row, const toml::node& node, ProgramOptions& 
   return error;
 }
 
+// The [samples] table: whole numbers of at least one, each limit of an
+// application's samples. A fault's line is the inner key's.
+std::string ApplySamplesTable(const toml::node& node, ProgramOptions& options, uint32_t& line) {
+  const toml::table* table = node.as_table();
+  if (table == nullptr) return "key 'samples' takes a table";
+  struct Limit {
+    std::string_view key;
+    int ProgramOptions::* value;
+    int64_t most;
+  };
+  static constexpr Limit kLimits[] = {
+      {"max_file_mb", &ProgramOptions::samplesMaxFileMb, 4096},
+      {"max_total_mb", &ProgramOptions::samplesMaxTotalMb, 65536},
+      {"max_files", &ProgramOptions::samplesMaxFiles, 10000},
+  };
+  for (const auto& [key, value] : *table) {
+    line = key.source().begin.line;
+    const auto found = std::find_if(std::begin(kLimits), std::end(kLimits), [&](const Limit& limit) { return limit.key == key.str(); });
+    if (found == std::end(kLimits)) return "key 'samples." + std::string(key.str()) + "' is not known";
+    const auto* number = value.as_integer();
+    if (number == nullptr || number->get() < 1 || number->get() > found->most) {
+      return "key 'samples." + std::string(key.str()) + "' takes a whole number from 1 to " + std::to_string(found->most);
+    }
+    options.*(found->value) = static_cast<int>(number->get());
+  }
+  return std::string();
+}
+
 std::string Located(const std::string& path, uint32_t line, const std::string& fault) {
   return path + ":" + std::to_string(line) + ": " + fault;
 }
@@ -151,6 +179,11 @@ std::string ReadProgramConfigText(std::string_view text, const std::string& path
   for (const auto& [key, value] : parsed.table()) entries.push_back({key.source().begin.line, std::string(key.str()), &value});
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.line < b.line; });
   for (const Entry& entry : entries) {
+    if (entry.key == "samples") {
+      uint32_t line = entry.line;
+      if (const std::string fault = ApplySamplesTable(*entry.value, options, line); !fault.empty()) return Located(path, line, fault);
+      continue;
+    }
     const KeyRow* row = FindKey(entry.key);
     if (row == nullptr) return Located(path, entry.line, "key '" + entry.key + "' is not known");
     const std::string fault = ApplyKey(*row, *entry.value, options);

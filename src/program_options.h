@@ -40,6 +40,11 @@ struct ProgramOptions {
   bool listInbox = false;
   std::string listDirectory;
   std::string showReference;
+  // The configuration file's [samples]: what one application's samples may
+  // be, in megabytes and files.
+  int samplesMaxFileMb = 20;
+  int samplesMaxTotalMb = 100;
+  int samplesMaxFiles = 50;
 };
 
 struct ParsedOptions {

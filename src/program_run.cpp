@@ -9,8 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "board/samples_routes.h"
 #include "door/door_link.h"
 #include "door/door_plan.h"
+#include "output/application_reference.h"
 #include "output/output_directory.h"
 #include "output/session.h"
 #include "platform/monotonic_clock.h"
@@ -57,9 +59,31 @@ std::string SshClientAddress() {
   return connection == nullptr ? std::string() : ClientAddress(connection);
 }
 
+// The samples of the inbox's applications: kept in their folders, their
+// keys in the inbox, within the configuration's limits.
+SamplesSetting SamplesOf(const ProgramOptions& options, const Session& session) {
+  SamplesSetting samples;
+  samples.place.inbox = std::string(1, '.');  // the output directory, entered by then
+  if (session.inbox) samples.place.group = session.inbox->group;
+  constexpr uint64_t kMegabyte = 1024 * 1024;
+  samples.limits.maxFileBytes = static_cast<uint64_t>(options.samplesMaxFileMb) * kMegabyte;
+  samples.limits.maxTotalBytes = static_cast<uint64_t>(options.samplesMaxTotalMb) * kMegabyte;
+  samples.limits.maxFiles = options.samplesMaxFiles;
+  return samples;
+}
+
+// Where the group names the browser front's public address, an applicant
+// who applied in a terminal is given a one-time code to upload samples there.
+void OfferSampleCodes(const ProgramOptions& options, Session& session) {
+  session.sampleCode = [samples = SamplesOf(options, session)](const std::string& reference) {
+    return OfferSampleCode(samples, reference);
+  };
+}
+
 bool SetUpInboxAndLog(const ProgramOptions& options, const DoorPlan& plan, Session& session) {
   if (!UsesInbox(options)) return true;
   if (!MakeInboxAndLog(options, session)) return false;
+  OfferSampleCodes(options, session);
   if (plan.door) {
     session.log.handle = plan.caller.handle;
     session.log.node = std::to_string(plan.caller.node);
@@ -115,11 +139,19 @@ int Serve(const ProgramOptions& options, const WriterCalls& writerCalls) {
   session.onApplication = options.onApplication;
   if (!MakeInboxAndLog(options, session)) return 2;
   setting.keptFd = session.log.fd;
+  // Samples: the page of a stored application gets a token, the closing
+  // screens a code, and the server takes the uploads.
+  const SamplesSetting samples = SamplesOf(options, session);
+  OfferSampleCodes(options, session);
+  setting.routes = SamplesRoutes(samples);
   setting.program = {LogEndOf(session), [&session, writerCalls] { RunMainLoop(session, writerCalls); }};
   // The browser front's defences, and what each session's line and inbox learn from the server.
   setting.maxSessionsPerAddress = options.maxSessionsPerAddress;
   setting.trustedProxies = options.trustedProxies;
   setting.user = options.user;
+  setting.program.samplesOffer = [samples](const StoredApplication& stored) {
+    return OfferSamples(samples, ApplicationReference(stored.inboxPath));
+  };
   setting.program.started = [&session](const WebSessionFacts& facts) {
     session.log.from = facts.from;
     if (session.inbox) session.inbox->writing = facts.writing;

@@ -63,6 +63,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "/etc/kvr-app/kvr-app.toml:1: key 'on_application' takes an array of strings: the program, then its arguments"},
         BadFile{"NumberInACommand", "on_application = [\"/bin/notify\", 3]\n",
                 "/etc/kvr-app/kvr-app.toml:1: key 'on_application' takes an array of strings: the program, then its arguments"},
+        BadFile{"SamplesNotATable", "samples = 20\n", "/etc/kvr-app/kvr-app.toml:1: key 'samples' takes a table"},
+        BadFile{"SamplesUnknownLimit", "[samples]\nmax_file_mb = 5\nmax_size = 3\n",
+                "/etc/kvr-app/kvr-app.toml:3: key 'samples.max_size' is not known"},
+        BadFile{"SamplesLimitOfNothing", "[samples]\nmax_files = 0\n",
+                "/etc/kvr-app/kvr-app.toml:2: key 'samples.max_files' takes a whole number from 1 to 10000"},
+        BadFile{"SamplesLimitAsText", "[samples]\nmax_total_mb = \"100\"\n",
+                "/etc/kvr-app/kvr-app.toml:2: key 'samples.max_total_mb' takes a whole number from 1 to 65536"},
         // TOML's own faults, in the parser's words.
         BadFile{"SyntaxError", "submission = \"a@b.example\"\nserve 8080\n",
                 "/etc/kvr-app/kvr-app.toml:2: Error while parsing key-value pair: expected '=', saw '8'"},
@@ -86,9 +93,13 @@ TEST(ConfigFile, SetsTheGroupsDetailsAndTheOptions) {
                                   "serve = 8080\nmax_sessions = 12\ninbox = \"in\"\ninbox_group = 1234\n"
                                   "log = \"s.log\"\ncharset = \"cp437\"\ncolors = 256\n"
                                   "max_sessions_per_address = 2\ntrusted_proxies = [\"127.0.0.1\", \"::1\"]\n"
-                                  "user = \"kvr\"\n",
+                                  "user = \"kvr\"\n"
+                                  "[samples]\nmax_file_mb = 5\nmax_total_mb = 40\nmax_files = 12\n",
                                   kPath, options),
             "");
+  EXPECT_EQ(options.samplesMaxFileMb, 5);
+  EXPECT_EQ(options.samplesMaxTotalMb, 40);
+  EXPECT_EQ(options.samplesMaxFiles, 12);
   EXPECT_EQ(options.group.submissionAddress, "join@demo.example");
   EXPECT_EQ(options.group.firstContactAddress, "boss@demo.example");
   EXPECT_EQ(options.group.secondContactAddress, "crew@demo.example");

@@ -3,6 +3,7 @@
 // what was stored and how the session ended.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ struct Session {
   std::optional<SessionEnd> ended;            // how it ended, once its line is written
   std::string failure;                        // why the application could not be stored, as the log says it
   std::vector<std::string> onApplication{};   // the host's command told of each application in the inbox
+  // Where the browser front's address is set: a one-time code that opens
+  // the upload of samples for the application of that reference, or empty.
+  std::function<std::string(const std::string& reference)> sampleCode{};
 };
 
 // Writes the session's one line with one write(2), so that lines of

@@ -38,6 +38,12 @@ std::string WithinRow(std::string text) {
 
 std::string FileLine(const std::string& stem) { return " 1. The text file generated (" + stem + "-kvr.app)"; }
 
+// The upload page at the browser front's public address.
+std::string SamplesAddress(std::string url) {
+  while (url.ends_with('/')) url.pop_back();
+  return url + "/samples";
+}
+
 // Where the application went into an inbox, the last lines of the second
 // page (rows 17-19, blank otherwise) say that it arrived, its reference and
 // where the samples go.
@@ -50,6 +56,10 @@ void TypeArrival(const ClosingFacts& facts) {
   TypewriterLine(" Your application arrived. Its reference is " + facts.reference + ".");
   TypewriterLine(WithinRow(" Quote it when you e-mail your samples to " + group.submissionAddress +
                            (group.publicUrl.empty() ? "." : ",")));
+  if (!facts.sampleCode.empty()) {
+    TypewriterLine(WithinRow(" or upload them with the code " + facts.sampleCode + " at " + SamplesAddress(group.publicUrl)));
+    return;
+  }
   TypewriterLine(group.publicUrl.empty() ? "" : WithinRow(" or send them at " + group.publicUrl));
 }
 

@@ -45,7 +45,9 @@ void FinishForm(Session& session, const std::optional<FormModel>& model, Closing
     RunApplicationHook(session.onApplication, session.stored->inboxPath, session.stored->bytes, session.log.fd);
   }
   ActivePlatform().Deliver(*session.stored);
-  closing({FileStem(*model), session.group, ApplicationReference(session.stored->inboxPath)});
+  const std::string reference = ApplicationReference(session.stored->inboxPath);
+  const bool uploads = !reference.empty() && !session.group.publicUrl.empty() && session.sampleCode;
+  closing({FileStem(*model), session.group, reference, uploads ? session.sampleCode(reference) : std::string()});
 }
 
 }  // namespace

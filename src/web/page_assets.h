@@ -9,6 +9,8 @@
 //   /review/ansi.js  the module that draws a sample's art grid (web/ansi_art.h)
 //                on canvases, by the page's rules and with its glyph table
 //   /review/board.js, /review/board.css  the review board's script and style
+//   /samples     the page that takes a one-time code and uploads samples
+//   /samples.js  the upload of samples, for that page and the program's
 //
 // The page opens its WebSocket at kSessionPath on the host it came from.
 #pragma once

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -509,6 +510,9 @@ HttpConnection::~HttpConnection() {
 void HttpConnection::ReadRequest() {
   parser_.emplace();
   parser_->header_limit(kMaxRequestHeader);
+  // A route's body may be long: its own limit is checked with its head. Any
+  // other request with a body is still refused (the page's requests have none).
+  parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
   stream_.expires_after(kRequestTimeLimit);
   // The head first: a routed request's body is its process's to read.
   http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {

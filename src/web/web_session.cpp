@@ -155,6 +155,8 @@ class WebPlatform : public Platform {
 
   bool IsInteractive() override { return true; }
 
+  std::function<std::string(const StoredApplication&)> samplesOffer;  // the program's, where set
+
   [[noreturn]] void Exit(int status) override {
     if (status == 0) End(wire::EndHow::kProgramEnded, fileSent_ ? kSessionCompleted : kSessionAborted);
     End(wire::EndHow::kFailure, status > 0 && status < 126 ? status : 1);
@@ -164,6 +166,9 @@ class WebPlatform : public Platform {
     if (stored.fileName.empty() || stored.fileName.size() > wire::kMaxFileName) return;
     waiting_.push_back(wire::EncodeFile(stored.fileName, stored.bytes));
     fileSent_ = true;
+    if (samplesOffer) {
+      if (const std::string offer = samplesOffer(stored); !offer.empty()) waiting_.push_back(wire::EncodeSamples(offer));
+    }
     SendNext();
   }
 
@@ -324,6 +329,7 @@ void RunWebSession(int socketFd, const UpgradeRequest& request, const WebSession
   const WebSessionLimits& limits = setting.limits;
   // The platform lives until the process ends; nothing tears it down.
   auto* platform = new WebPlatform(socketFd, limits, setting.program.sessionEnded);
+  platform->samplesOffer = setting.program.samplesOffer;
   SetActivePlatform(platform);
   platform->Accept(request);
   setting.program.run();

@@ -11,6 +11,7 @@
 
 #include "platform/session_clock.h"
 #include "platform/session_end.h"
+#include "platform/stored_application.h"
 
 struct WebSessionLimits {
   int64_t idleMicros = kIdleLimitMicros;  // no key for this long ends the session
@@ -33,6 +34,9 @@ struct WebSessionProgram {
   std::function<void(SessionEnd)> sessionEnded;
   std::function<void()> run;
   std::function<void(const WebSessionFacts&)> started{};  // told first, where set
+  // After the FILE of a stored application: the SAMPLES text for the page
+  // (wire.h), or empty where the application takes no samples here.
+  std::function<std::string(const StoredApplication&)> samplesOffer{};
 };
 
 struct WebSessionSetting {

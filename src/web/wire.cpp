@@ -137,6 +137,8 @@ std::optional<FileMessage> DecodeUnstoredFile(std::string_view message) {
   return DecodeNamedFile(kUnstoredFile, message);
 }
 
+std::string EncodeSamples(std::string_view offer) { return static_cast<char>(kSamples) + std::string(offer); }
+
 std::string EncodeEnd(EndHow how) { return {static_cast<char>(kEnd), static_cast<char>(how)}; }
 
 std::optional<EndHow> DecodeEnd(std::string_view message) {

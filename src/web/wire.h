@@ -25,6 +25,12 @@
 //               store (the failure report follows, then END 4): the page
 //               offers it as a download all the same and says that it was
 //               not stored, so the applicant can send it in.
+//   0x07 SAMPLES  after the FILE of an application stored in an inbox:
+//               text in lines, each ending in "\n": the upload token, the
+//               application's reference, the largest sample in bytes, the
+//               largest total in bytes, the most files. The page offers
+//               "Add your samples" and uploads each file with one POST to
+//               "/samples/upload", the token in its X-Samples-Token header.
 //
 // The page opens the WebSocket at "/session" on the server it came from.
 //
@@ -52,6 +58,7 @@ inline constexpr uint8_t kFrame = 0x01;
 inline constexpr uint8_t kFile = 0x02;
 inline constexpr uint8_t kEnd = 0x03;
 inline constexpr uint8_t kUnstoredFile = 0x04;
+inline constexpr uint8_t kSamples = 0x07;
 inline constexpr uint8_t kKeys = 0x01;
 
 inline constexpr uint8_t kColoursFlag = 1;
@@ -81,6 +88,9 @@ std::optional<FileMessage> DecodeFile(std::string_view message);
 // UNSTORED_FILE, laid out as FILE.
 std::string EncodeUnstoredFile(std::string_view name, std::string_view bytes);
 std::optional<FileMessage> DecodeUnstoredFile(std::string_view message);
+
+// SAMPLES, its text as the program made it.
+std::string EncodeSamples(std::string_view offer);
 
 std::string EncodeEnd(EndHow how);
 std::optional<EndHow> DecodeEnd(std::string_view message);

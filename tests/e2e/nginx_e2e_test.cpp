@@ -114,7 +114,9 @@ TEST(Nginx, TheGuidesBlockOnAnotherPortCarriesABoardApplicationThrough) {
 
   // One folder in the inbox with the file the download carried.
   std::vector<fs::path> folders;
-  for (const auto& entry : fs::directory_iterator(inbox.path)) folders.push_back(entry.path());
+  for (const auto& entry : fs::directory_iterator(inbox.path)) {
+    if (entry.path().filename() != ".sample-keys") folders.push_back(entry.path());
+  }
   ASSERT_EQ(folders.size(), 1u);
   const std::string onDisk = ReadFile(folders[0] / "px-kvr.app");
   EXPECT_EQ(WithDateLineOf(ExpectedBoardFile("Proxy Sysop", "PX"), onDisk), onDisk);

@@ -203,7 +203,9 @@ TEST(WebAttacks, ASessionInsideItsWriteWhenTheServerStopsKeepsItsFile) {
   server.Signal(SIGTERM);
   EXPECT_EQ(server.WaitExit(6000), 0) << server.Log();
   std::vector<std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(dir.path)) files.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path)) {
+    if (entry.path().string().find("/.sample-keys") == std::string::npos) files.push_back(entry.path().filename().string());
+  }
   ASSERT_EQ(files.size(), 2u) << server.Log();  // the folder and its file
   EXPECT_NE(server.Log().find("/sd-kvr.app\""), std::string::npos) << server.Log();
   EXPECT_EQ(server.Log().find("was killed"), std::string::npos) << server.Log();

@@ -83,6 +83,7 @@ struct WebCaller::Impl {
   Frame screen;
   std::vector<wire::FileMessage> files;
   std::vector<wire::FileMessage> unstoredFiles;
+  std::vector<std::string> samplesOffers;
   std::optional<wire::EndHow> end;
   bool closed = false;
   int64_t messages = 0;
@@ -109,6 +110,8 @@ struct WebCaller::Impl {
         unstoredFiles.push_back(std::move(*unstored));
       } else if (auto how = wire::DecodeEnd(message)) {
         end = how;
+      } else if (!message.empty() && message[0] == wire::kSamples) {
+        samplesOffers.push_back(message.substr(1));
       }
       changed.notify_all();
       Read();
@@ -251,6 +254,11 @@ std::vector<wire::FileMessage> WebCaller::Files() const {
 std::vector<wire::FileMessage> WebCaller::UnstoredFiles() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->unstoredFiles;
+}
+
+std::vector<std::string> WebCaller::SamplesOffers() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->samplesOffers;
 }
 
 int64_t WebCaller::WireBytes() const {

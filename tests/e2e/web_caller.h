@@ -54,6 +54,8 @@ class WebCaller {
   std::vector<wire::FileMessage> Files() const;
   // The UNSTORED_FILE messages: files the server could not store.
   std::vector<wire::FileMessage> UnstoredFiles() const;
+  // The SAMPLES messages' texts.
+  std::vector<std::string> SamplesOffers() const;
   // Payload bytes received on the socket after the handshake's answer, up
   // to the last message read, as TCP counts them (messages compressed, with
   // their frame headers).

@@ -21,11 +21,12 @@ constexpr int kStepMs = 30000;
 namespace fs = std::filesystem;
 
 // Everything in the inbox, a folder's files as "folder/name", sorted:
-// hidden and temporary names too.
+// hidden and temporary names too, but for the keys of the samples.
 std::vector<std::string> InboxEntries(const fs::path& inbox) {
   std::vector<std::string> entries;
   for (const auto& entry : fs::directory_iterator(inbox)) {
     const std::string name = entry.path().filename().string();
+    if (name == ".sample-keys") continue;
     if (!entry.is_directory()) {
       entries.push_back(name);
       continue;

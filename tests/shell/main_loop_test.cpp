@@ -104,12 +104,18 @@ TEST_F(CompletedBoardForm, NamesTheGroupsAddressesAndTheReference) {
     const char* name;
     std::string publicUrl;
     std::string lastLines[2];  // rows 18 and 19
+    std::string code{};        // the one-time code for the samples, where one is made
   };
   const Case cases[] = {
       {"WithoutPublicUrl", "", {" Quote it when you e-mail your samples to join@demo.example.", ""}},
       {"WithPublicUrl",
        "https://apply.demo.example/",
        {" Quote it when you e-mail your samples to join@demo.example,", " or send them at https://apply.demo.example/"}},
+      {"WithACodeForTheSamples",
+       "https://apply.demo.example/",
+       {" Quote it when you e-mail your samples to join@demo.example,",
+        " or upload them with the code K7Q4-M2XD at https://apply.demo.example/samples"},
+       "K7Q4-M2XD"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -123,8 +129,18 @@ TEST_F(CompletedBoardForm, NamesTheGroupsAddressesAndTheReference) {
     Session session;
     session.group = {"join@demo.example", "boss@demo.example", "crew@demo.example", c.publicUrl};
     session.inbox = InboxSetting{dir.string(), std::nullopt};
+    std::string codedReference;
+    if (!c.code.empty()) {
+      session.sampleCode = [&](const std::string& reference) {
+        codedReference = reference;
+        return c.code;
+      };
+    }
     ASSERT_TRUE(Run(platform, session).ended);
     ASSERT_TRUE(session.stored.has_value());
+    if (!c.code.empty()) {
+      EXPECT_EQ(codedReference + "/", session.stored->inboxPath.substr(0, codedReference.size() + 1));
+    }
     const std::string& bytes = session.stored->bytes;
     for (const char* line : {"        join@demo.example (preferred)\r\n", "        boss@demo.example or to\r\n",
                              "        crew@demo.example\r\n"}) {

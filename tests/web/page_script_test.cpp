@@ -52,6 +52,7 @@ TEST(PageScript, HoldsTheProgramsValues) {
       "MSG_FILE = " + n(wire::kFile),
       "MSG_END = " + n(wire::kEnd),
       "MSG_KEYS = " + n(wire::kKeys),
+      "MSG_SAMPLES = " + n(wire::kSamples),
       "COLOURS_FLAG = " + n(wire::kColoursFlag),
       "CURSOR_FLAG = " + n(wire::kCursorFlag),
       "MAX_KEYS_MESSAGE = " + n(wire::kMaxKeysMessage),

@@ -27,6 +27,8 @@
   // UNSTORED_FILE: a file like FILE that the server could not store; it is
   // offered all the same, with a line saying so.
   const MSG_UNSTORED_FILE = @WIRE_UNSTORED_FILE@;
+  // SAMPLES: the stored application's upload token and limits, for samples.js.
+  const MSG_SAMPLES = @WIRE_SAMPLES@;
   const COLOURS_FLAG = @WIRE_COLOURS_FLAG@, CURSOR_FLAG = @WIRE_CURSOR_FLAG@;
   const MAX_KEYS_MESSAGE = @WIRE_MAX_KEYS_MESSAGE@, MAX_FILE_NAME = @WIRE_MAX_FILE_NAME@;
   const LONGEST_PASTE = @LONGEST_PASTE@;
@@ -344,6 +346,7 @@
     if (message[0] === MSG_FRAME) applyFrame(message);
     else if (message[0] === MSG_FILE) offerFile(message, true);
     else if (message[0] === MSG_UNSTORED_FILE) offerFile(message, false);
+    else if (message[0] === MSG_SAMPLES && window.kvrSamples) window.kvrSamples.offer(new TextDecoder().decode(message.subarray(1)));
     else if (message[0] === MSG_END) showEnd(ENDINGS[message[1]] || ENDINGS[0]);
   }
 
