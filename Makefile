@@ -23,7 +23,7 @@ PACKAGES := $(PROGRAM_PACKAGES) pkg-config libgtest-dev libgmock-dev libbenchmar
             dpkg-dev file groff-base man-db socat telnet openssh-client openssh-server lintian \
             libpng-dev chromium nodejs devscripts systemd logrotate nginx-light
 FUZZ_PACKAGES := cmake make clang libclang-rt-14-dev
-FUZZ_TARGETS  := key_decoder telnet wire_keys door_file
+FUZZ_TARGETS  := key_decoder telnet wire_keys door_file ansi_art
 FUZZ_SECONDS  ?= 60
 JOBS     := $(shell nproc 2>/dev/null || echo 2)
 PREFIX   ?= /usr/local

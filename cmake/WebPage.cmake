@@ -42,9 +42,13 @@ add_custom_command(
           / "text/html; charset=utf-8" ${KVR_PAGE_DIR}/index.html
           /kvr.js "text/javascript; charset=utf-8" ${KVR_PAGE_DIR}/kvr.js
           /busy.html "text/html; charset=utf-8" ${KVR_PAGE_DIR}/busy.html
+          /review/ansi.js "text/javascript; charset=utf-8" ${KVR_PAGE_DIR}/ansi.js
+          /review/board.js "text/javascript; charset=utf-8" ${KVR_PAGE_DIR}/review/board.js
+          /review/board.css "text/css; charset=utf-8" ${KVR_PAGE_DIR}/review/board.css
           /samples "text/html; charset=utf-8" ${KVR_PAGE_DIR}/samples.html
           /samples.js "text/javascript; charset=utf-8" ${KVR_PAGE_DIR}/samples.js
   DEPENDS kvr_page_asset_generator ${KVR_PAGE_DIR}/index.html ${KVR_PAGE_DIR}/kvr.js ${KVR_PAGE_DIR}/busy.html
+          ${KVR_PAGE_DIR}/ansi.js ${KVR_PAGE_DIR}/review/board.js ${KVR_PAGE_DIR}/review/board.css
           ${KVR_PAGE_DIR}/samples.html ${KVR_PAGE_DIR}/samples.js
   COMMENT "Building the page into the program"
   VERBATIM)

@@ -14,6 +14,9 @@
 //   @KEY_...@, @SCAN_...@  the key table's bytes and scan codes (platform/keys.h)
 //   @END_TEXTS@   an array literal of the END texts (web/end_texts.h)
 //   @SESSION_PATH@ the WebSocket's path, relative (web/page_assets.h)
+//   @CELL_...@    a text cell's size in pixels (web/vga_raster.h)
+//   @REFRESH_HZ@  the display's refreshes a second (platform/vga.h)
+//   @ART_...@     the art grid's form and limits (web/ansi_art.h)
 // A marker of that form with no value is an error.
 #include <cstdio>
 #include <fstream>
@@ -28,9 +31,12 @@
 #include "board/samples_routes.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
+#include "platform/vga.h"
+#include "web/ansi_art.h"
 #include "web/end_texts.h"
 #include "web/page_assets.h"
 #include "web/vga_font.h"
+#include "web/vga_raster.h"
 #include "web/wire.h"
 
 namespace {
@@ -137,6 +143,13 @@ std::vector<std::pair<std::string, std::string>> Markers() {
       {"@SCAN_PGDN@", number(keys::scan::kPgDn)},
       {"@SCAN_DEL@", number(keys::scan::kDel)},
       {"@END_TEXTS@", JavaScriptEndTexts()},
+      {"@REFRESH_HZ@", number(kRefreshPerSecond)},
+      {"@CELL_WIDTH@", number(kRasterCellWidth)},
+      {"@CELL_HEIGHT@", number(kRasterCellHeight)},
+      {"@ART_HEADER_BYTES@", number(kArtHeaderBytes)},
+      {"@ART_ICE_COLOURS_FLAG@", number(kArtIceColoursFlag)},
+      {"@ART_MAX_WIDTH@", number(kMaxArtWidth)},
+      {"@ART_MAX_ROWS@", number(kMaxArtRows)},
   };
 }
 

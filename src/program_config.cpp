@@ -45,6 +45,7 @@ constexpr KeyRow kKeyRows[] = {
     {"inbox", ValueKind::kText, "--inbox", nullptr},
     {"inbox_group", ValueKind::kTextOrNumber, "--inbox-group", nullptr},
     {"log", ValueKind::kText, "--log", nullptr},
+    {"reviewers", ValueKind::kText, "--reviewers", nullptr},
     {"output_dir", ValueKind::kText, "--output-dir", nullptr},
     {"charset", ValueKind::kText, "--charset", nullptr},
     {"colors", ValueKind::kTextOrNumber, "--colors", nullptr},

@@ -11,6 +11,7 @@
 #include "build_revision.h"
 #include "platform/session_limits.h"
 #include "program_config.h"
+#include "board/reviewer_accounts.h"
 #include "screen/failure_table.h"
 #include "web/serve_address.h"
 
@@ -24,6 +25,8 @@ struct OptionRow {
   std::string_view help;
   std::string (*apply)(ProgramOptions& options, std::string_view value);
 };
+
+constexpr std::string_view kReviewerNameRule = "a name of 1-32 of a-z, 0-9, '.', '-' and '_'";
 
 std::string NotOneOf(std::string_view option, std::string_view choices, std::string_view value) {
   return "option '" + std::string(option) + "' takes " + std::string(choices) + ", not '" + std::string(value) + "'";
@@ -127,6 +130,23 @@ constexpr OptionRow kOptionRows[] = {
        options.user = value;
        return std::string();
      }},
+    {"--reviewers", "FILE", "the review board's accounts (default: beside the inbox)",
+     [](ProgramOptions& options, std::string_view value) {
+       options.reviewersFile = value;
+       return std::string();
+     }},
+    {"--add-reviewer", "NAME", "add a reviewer, or give one a new password, and exit",
+     [](ProgramOptions& options, std::string_view value) {
+       if (!ValidReviewerName(value)) return NotOneOf("--add-reviewer", kReviewerNameRule, value);
+       options.addReviewer = value;
+       return std::string();
+     }},
+    {"--remove-reviewer", "NAME", "remove a reviewer and exit",
+     [](ProgramOptions& options, std::string_view value) {
+       if (!ValidReviewerName(value)) return NotOneOf("--remove-reviewer", kReviewerNameRule, value);
+       options.removeReviewer = value;
+       return std::string();
+     }},
     {"--list", "[DIR]", "list the applications in DIR (default: the inbox) and exit",
      [](ProgramOptions& options, std::string_view value) {
        options.listInbox = true;
@@ -180,6 +200,9 @@ std::string CombinationError(const ProgramOptions& options) {
   }
   if (options.serve.empty() && (!options.user.empty() || !options.trustedProxies.empty())) {
     return "options '--user' and '--trusted-proxy' need '--serve'";
+  }
+  if (!options.addReviewer.empty() && !options.removeReviewer.empty()) {
+    return "options '--add-reviewer' and '--remove-reviewer' cannot be used together";
   }
   const bool inbox = UsesInbox(options);
   if (!options.inboxGroup.empty() && !inbox) return "option '--inbox-group' needs '--inbox', '--door' or '--serve'";
@@ -361,8 +384,8 @@ std::string HelpText() {
       "Configuration (--config FILE):\n"
       "  A TOML file with the group's addresses (submission, first_contact,\n"
       "  second_contact), public_url, and inbox, inbox_group, log, serve,\n"
-      "  max_sessions, output_dir, charset or colors as the options; an option on\n"
-      "  the command line wins. Without it the program reads no file.\n"
+      "  max_sessions, output_dir, charset, colors or reviewers as the options; an\n"
+      "  option on the command line wins. Without it the program reads no file.\n"
       "  on_application = [\"PROGRAM\", \"ARG\", ...] is run with no shell for each\n"
       "  application stored in an inbox, its folder added as the last argument and\n"
       "  KVR_KIND, KVR_HANDLE and KVR_REFERENCE in its environment; the session does\n"
@@ -373,6 +396,13 @@ std::string HelpText() {
       "  abbreviation, e-mail, samples, state); --show REFERENCE prints one\n"
       "  application, marking a new one seen where its folder is yours to write.\n"
       "  Both print UTF-8, code page 437 or ASCII, as the locale or --charset says.\n"
+      "\n"
+      "Review board (--serve, at /review/):\n"
+      "  The group's reviewers log in to list the applications, read each one, see\n"
+      "  its samples and record a decision with a note. Their accounts are in the\n"
+      "  --reviewers file (default: reviewers beside the inbox), as Argon2id hashes;\n"
+      "  --add-reviewer NAME reads the password from the terminal without echo, or\n"
+      "  from standard input.\n"
       "\n"
       "Exit status:\n"
       "  0   done, or a door's caller was told that an ANSI terminal is needed\n"

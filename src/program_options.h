@@ -28,6 +28,10 @@ struct ProgramOptions {
   int maxSessionsPerAddress = 4;            // --max-sessions-per-address
   std::vector<std::string> trustedProxies;  // --trusted-proxy, repeatable
   std::string user;                         // --user
+  // The review board's accounts: the file, and a reviewer to add or remove.
+  std::string reviewersFile;   // --reviewers FILE; empty: beside the inbox
+  std::string addReviewer;     // --add-reviewer NAME
+  std::string removeReviewer;  // --remove-reviewer NAME
   // The host's command told of each application stored in an inbox: a
   // program and its arguments (the configuration's on_application).
   std::vector<std::string> onApplication;

@@ -16,7 +16,10 @@
 #include "output/output_directory.h"
 #include "output/session.h"
 #include "platform/monotonic_clock.h"
+#include "board/review_board.h"
+#include "board/reviewer_accounts.h"
 #include "program_options.h"
+#include "reviewer_command.h"
 #include "program_staff.h"
 #include "shell/main_loop.h"
 #include "terminal/terminal_platform.h"
@@ -102,6 +105,28 @@ std::function<void(SessionEnd)> LogEndOf(Session& session) {
   return [&session](SessionEnd how) { LogSessionEnd(session, how); };
 }
 
+// The review board at /review/: the inbox and the accounts named from
+// where the program started, their sessions in memory every request's
+// process shares. Says a fault in one line on standard error.
+bool AddReviewBoard(const ProgramOptions& options, const std::string& inbox, WebServerSetting& setting) {
+  ReviewBoardSetting board;
+  board.inbox = AbsolutePath(inbox.empty() ? std::string(".") : inbox);
+  board.accountsFile = AbsolutePath(ReviewerAccountsPath(options));
+  board.secureCookies = options.group.publicUrl.starts_with("https://");
+  std::string error;
+  if (!ReadReviewerAccounts(board.accountsFile, error)) {
+    std::fprintf(stderr, "kvr-app: %s\n", error.c_str());
+    return false;
+  }
+  board.memory = MapReviewMemory();
+  if (board.memory == nullptr) {
+    std::fprintf(stderr, "kvr-app: the review board's memory cannot be had\n");
+    return false;
+  }
+  setting.routes.push_back(ReviewBoardRoute(board));
+  return true;
+}
+
 // kvr-app --serve: every session stores into the inbox (--inbox, else the
 // output directory) and writes its own line in the log. Each session's
 // process starts from its own copy of this session.
@@ -139,6 +164,7 @@ int Serve(const ProgramOptions& options, const WriterCalls& writerCalls) {
     setting.reopenLog = [path, fd, group] { return ReopenSessionLog(path, fd, group); };
   }
   const std::string& directory = options.inboxDirectory.empty() ? options.outputDirectory : options.inboxDirectory;
+  if (!AddReviewBoard(options, directory, setting)) return 2;
   if (!EnterOutputDirectory(directory)) return 2;
   return RunWebServer(setting);
 }
@@ -148,6 +174,7 @@ int Serve(const ProgramOptions& options, const WriterCalls& writerCalls) {
 int RunProgram(int argc, char* argv[], const DoorLimits& doorLimits, const WriterCalls& writerCalls) {
   ProgramOptions options;
   if (const auto status = TakeProgramOptions(argc, argv, options)) return *status;
+  if (const auto status = RunReviewerCommand(options)) return *status;
   if (options.listInbox || !options.showReference.empty()) return RunStaffCommand(options);
   if (!options.serve.empty()) return Serve(options, writerCalls);
   // The drop file and the log are opened before the output directory is

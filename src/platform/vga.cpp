@@ -115,14 +115,22 @@ uint8_t InPort(uint16_t port) {
   }
 }
 
-std::array<Rgb, 16> VgaTextColours() {
+namespace {
+
+std::array<Rgb, 16> TextColours(const std::array<DacEntry, 256>& dac, uint8_t pixelMask) {
   std::array<Rgb, 16> colours{};
   for (int c = 0; c < 16; ++c) {
-    const DacEntry& e = vga.dac[TextColourDacEntry(c) & vga.pixelMask];
+    const DacEntry& e = dac[TextColourDacEntry(c) & pixelMask];
     colours[c] = {Scale6To8(e.red), Scale6To8(e.green), Scale6To8(e.blue)};
   }
   return colours;
 }
+
+}  // namespace
+
+std::array<Rgb, 16> VgaTextColours() { return TextColours(vga.dac, vga.pixelMask); }
+
+std::array<Rgb, 16> PowerOnTextColours() { return TextColours(DefaultDac(), 0xFF); }
 
 void ResetVirtualVga() {
   vga = VirtualVga{};

@@ -38,5 +38,9 @@ uint8_t InPort(uint16_t port);
 // pixel mask and the DAC right now, as 24-bit colours.
 std::array<Rgb, 16> VgaTextColours();
 
+// The 16 text colours as the VGA shows them at power-on, whatever the
+// palette holds now: the colours a still picture is drawn in.
+std::array<Rgb, 16> PowerOnTextColours();
+
 // Puts the virtual VGA back into its power-on state (for tests).
 void ResetVirtualVga();

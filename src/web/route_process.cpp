@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <boost/beast/http/status.hpp>
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -133,6 +135,15 @@ void CloseGently(BodyState& state) {
   close(state.fd);
 }
 
+bool HasField(const HttpReply& reply, std::string_view name) {
+  return std::any_of(reply.fields.begin(), reply.fields.end(), [name](const HttpField& field) {
+    return field.name.size() == name.size() &&
+           std::equal(name.begin(), name.end(), field.name.begin(), [](char a, char b) {
+             return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
+  });
+}
+
 }  // namespace
 
 std::string ReplyHead(const HttpReply& reply, uint64_t length) {
@@ -141,9 +152,15 @@ std::string ReplyHead(const HttpReply& reply, uint64_t length) {
   std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + std::string(reason.data(), reason.size()) + "\r\n";
   head += "Content-Type: " + reply.contentType + "\r\n";
   head += "Content-Length: " + std::to_string(length) + "\r\n";
-  head += reply.status == 200 ? "Cache-Control: no-cache\r\n" : "Cache-Control: no-store\r\n";
+  // A handler may set its own caching and policy (a page of its own, a
+  // file to save); the rest of the security headers are always the server's.
+  if (!HasField(reply, "Cache-Control")) {
+    head += reply.status == 200 ? "Cache-Control: no-cache\r\n" : "Cache-Control: no-store\r\n";
+  }
   head += "X-Content-Type-Options: nosniff\r\nX-Frame-Options: DENY\r\nReferrer-Policy: no-referrer\r\n";
-  head += "Content-Security-Policy: " + std::string(kContentSecurityPolicy) + "\r\n";
+  if (!HasField(reply, "Content-Security-Policy")) {
+    head += "Content-Security-Policy: " + std::string(kContentSecurityPolicy) + "\r\n";
+  }
   if (reply.status == 503) head += "Retry-After: 60\r\n";
   for (const HttpField& field : reply.fields) {
     // A handler's field never splits the head.

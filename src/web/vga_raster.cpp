@@ -4,22 +4,26 @@
 
 namespace {
 
-void PutPixel(RgbImage& image, int x, int y, const Rgb& colour) {
-  uint8_t* pixel = &image[(static_cast<size_t>(y) * kRasterWidth + x) * 3];
+// The grid being drawn and the image it is drawn into.
+struct Canvas {
+  RgbImage& image;
+  int width;  // pixels
+};
+
+void PutPixel(Canvas& canvas, int x, int y, const Rgb& colour) {
+  uint8_t* pixel = &canvas.image[(static_cast<size_t>(y) * canvas.width + x) * 3];
   pixel[0] = colour.red;
   pixel[1] = colour.green;
   pixel[2] = colour.blue;
 }
 
-void DrawCell(RgbImage& image, const Frame& frame, int row, int column, BlinkPhase phase) {
-  const int index = row * kScreenColumns + column;
-  const uint8_t character = frame.cells[2 * index];
-  const uint8_t attribute = frame.cells[2 * index + 1];
-  const Rgb& foreground = frame.colours[attribute & 0x0F];
-  const Rgb& background = frame.colours[(attribute >> 4) & 0x07];
-  const bool hidden = (attribute & 0x80) != 0 && !phase.charactersOn;
-  const bool cursorHere = frame.cursorVisible && phase.cursorOn && frame.cursorRow == row + 1 &&
-                          frame.cursorColumn == column + 1;
+void DrawCell(Canvas& canvas, uint8_t character, uint8_t attribute, int row, int column,
+              const std::array<Rgb, 16>& colours, const CellLook& look) {
+  const Rgb& foreground = colours[attribute & 0x0F];
+  const Rgb& background = colours[(attribute >> 4) & (look.iceColours ? 0x0F : 0x07)];
+  const bool hidden = !look.iceColours && (attribute & 0x80) != 0 && !look.phase.charactersOn;
+  const bool cursorHere = look.cursorVisible && look.phase.cursorOn && look.cursorRow == row + 1 &&
+                          look.cursorColumn == column + 1;
   const VgaGlyph& glyph = kVgaFont[character];
   const bool repeat = RepeatsEighthColumn(character);
   const int left = column * kRasterCellWidth;
@@ -31,7 +35,7 @@ void DrawCell(RgbImage& image, const Frame& frame, int row, int column, BlinkPha
     if (repeat) bits |= (bits >> 1) & 1u;
     for (int x = 0; x < kRasterCellWidth; ++x) {
       const bool lit = underline || ((bits >> (8 - x)) & 1u) != 0;
-      PutPixel(image, left + x, top + line, lit ? foreground : background);
+      PutPixel(canvas, left + x, top + line, lit ? foreground : background);
     }
   }
 }
@@ -40,10 +44,24 @@ void DrawCell(RgbImage& image, const Frame& frame, int row, int column, BlinkPha
 
 bool RepeatsEighthColumn(uint8_t character) { return character >= 0xC0 && character <= 0xDF; }
 
-RgbImage RasterizeFrame(const Frame& frame, BlinkPhase phase) {
-  RgbImage image(static_cast<size_t>(kRasterWidth) * kRasterHeight * 3);
-  for (int row = 0; row < kScreenRows; ++row) {
-    for (int column = 0; column < kScreenColumns; ++column) DrawCell(image, frame, row, column, phase);
+RgbImage RasterizeCells(const uint8_t* cells, int columns, int rows, const std::array<Rgb, 16>& colours,
+                        const CellLook& look) {
+  RgbImage image(static_cast<size_t>(columns) * kRasterCellWidth * rows * kRasterCellHeight * 3);
+  Canvas canvas{image, columns * kRasterCellWidth};
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      const size_t index = static_cast<size_t>(row) * columns + column;
+      DrawCell(canvas, cells[2 * index], cells[2 * index + 1], row, column, colours, look);
+    }
   }
   return image;
+}
+
+RgbImage RasterizeFrame(const Frame& frame, BlinkPhase phase) {
+  const CellLook look{.iceColours = false,
+                      .phase = phase,
+                      .cursorVisible = frame.cursorVisible,
+                      .cursorRow = frame.cursorRow,
+                      .cursorColumn = frame.cursorColumn};
+  return RasterizeCells(frame.cells.data(), kScreenColumns, kScreenRows, frame.colours, look);
 }

@@ -629,8 +629,8 @@ bool HttpConnection::AnswerRoute() {
   path = path.substr(0, path.find('?'));
   const HttpRoute* route = FindRoute(server_.setting.routes, path);
   if (route == nullptr || path == kSessionPath) return false;
-  const bool getOrHead = request.method() == http::verb::get || request.method() == http::verb::head;
-  if (getOrHead && FindAsset(path) != nullptr) return false;
+  // A route answers every path under its prefix, built-in files there too,
+  // so that a route behind a login keeps its files behind it.
   if (request.version() >= 11 && request.find(http::field::host) == request.end()) return false;  // 400 as before
   HttpRequestHead head;
   head.method = std::string(Std(request.method_string()));

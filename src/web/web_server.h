@@ -24,7 +24,8 @@ struct WebServerSetting {
   std::vector<std::string> trustedProxies;
   std::string user;  // --user: the account to run as once listening; needed as root
   // Requests under these paths, each handled in a process of its own
-  // (web/http_route.h); the page's files and its session come first.
+  // (web/http_route.h); the session comes first, and a route answers every
+  // path under its prefix, the page's files there too.
   std::vector<HttpRoute> routes;
   int maxRouteProcesses = 16;
   int maxRouteProcessesPerAddress = 4;

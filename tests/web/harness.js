@@ -209,7 +209,29 @@ function compareImages(actual, expected) {
   return { differing, first };
 }
 
+// A reviewer of the review board, added to the accounts file with the
+// program's own command.
+function addReviewer(accounts, name, password) {
+  execFileSync(path.resolve(process.env.KVR_APP), ['--reviewers', accounts, '--add-reviewer', name], {
+    input: `${password}\n`,
+    stdio: ['pipe', 'ignore', 'pipe'],
+  });
+}
+
+// Logs the page in to the review board through its login form; the
+// board's files under /review/ answer only then.
+async function logInToBoard(page, url, name, password) {
+  await page.goto(`${url}review/login`);
+  await page.fill('input[name=name]', name);
+  await page.fill('input[name=password]', password);
+  await Promise.all([page.waitForNavigation(), page.click('main.login button')]);
+  if (!/\/review\/$/.test(page.url())) {
+    throw new Error(`the login failed: ${await page.locator('main').innerText()}`);
+  }
+}
+
 module.exports = {
+  addReviewer, logInToBoard,
   WIDTH, HEIGHT, SKIPPED,
   requireSetUp, scratchDirectory, freePort, sleep,
   startServer, launchBrowser, recordFrames, waitForQuiet, readCanvas, rasterImage, compareImages,

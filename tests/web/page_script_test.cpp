@@ -7,8 +7,11 @@
 #include <string_view>
 
 #include "platform/keys.h"
+#include "platform/vga.h"
+#include "web/ansi_art.h"
 #include "web/end_texts.h"
 #include "web/page_assets.h"
+#include "web/vga_raster.h"
 #include "web/wire.h"
 
 namespace {
@@ -75,6 +78,19 @@ TEST(PageScript, HoldsTheProgramsValues) {
       "SHIFT_TAB_SCAN = " + n(keys::scan::kShiftTab),
   };
   for (const std::string& declaration : declarations) EXPECT_TRUE(Declares(script, declaration)) << declaration;
+}
+
+// The art module reads the grid as the program writes it.
+TEST(PageScript, TheArtModuleHoldsTheGridsForm) {
+  const std::string_view script = Asset("/review/ansi.js");
+  ASSERT_FALSE(script.empty());
+  const auto n = [](auto value) { return std::to_string(value); };
+  for (const std::string& declaration :
+       {"CELL_W = " + n(kRasterCellWidth), "CELL_H = " + n(kRasterCellHeight), "HEADER_BYTES = " + n(kArtHeaderBytes),
+        "ICE_COLOURS_FLAG = " + n(kArtIceColoursFlag), "MAX_WIDTH = " + n(kMaxArtWidth),
+        "MAX_ROWS = " + n(kMaxArtRows), "REFRESH_HZ = " + n(kRefreshPerSecond)}) {
+    EXPECT_TRUE(Declares(script, declaration)) << declaration;
+  }
 }
 
 // The page picks an END's text by its number.

@@ -106,4 +106,31 @@ TEST(VgaRaster, HiddenCursorIsNotDrawnAndCellsKeepToTheirPlace) {
   EXPECT_EQ(PixelAt(image, 9, 32), frame.colours[0]);
 }
 
+// A grid of any size by the frame's rules; in iCE colours bit 7 brightens
+// the background and never hides the glyph.
+TEST(VgaRaster, DrawsAGridOfAnySizeInEitherBlinkMode) {
+  const std::array<Rgb, 16> colours = DistinctColours();
+  const uint8_t cells[] = {' ', 0x9E, 0xDB, 0x9C, 0xC4, 0x07,   // row 1 of 3 columns
+                           'A', 0x07, ' ', 0xF0, ' ', 0x00};    // row 2
+  const int width = 3 * 9;
+  const auto pixel = [width](const RgbImage& image, int x, int y) {
+    const size_t at = (static_cast<size_t>(y) * width + x) * 3;
+    return Rgb{image[at], image[at + 1], image[at + 2]};
+  };
+  CellLook look;
+  look.phase = {false, true};  // blink off
+  const RgbImage blinking = RasterizeCells(cells, 3, 2, colours, look);
+  ASSERT_EQ(blinking.size(), static_cast<size_t>(width) * 32 * 3);
+  EXPECT_EQ(pixel(blinking, 0, 0), colours[1]) << "the blink bit is no background bit";
+  EXPECT_EQ(pixel(blinking, 13, 4), colours[1]) << "a blinking block in its off phase";
+  EXPECT_EQ(pixel(blinking, 26, 7), colours[7]) << "the rule's ninth column";
+  EXPECT_EQ(pixel(blinking, 13, 20), colours[7]) << "the background takes bits 4-6";
+  look.iceColours = true;
+  const RgbImage ice = RasterizeCells(cells, 3, 2, colours, look);
+  EXPECT_EQ(pixel(ice, 0, 0), colours[9]) << "bit 7 brightens the background";
+  EXPECT_EQ(pixel(ice, 13, 4), colours[12]) << "nothing blinks in iCE colours";
+  EXPECT_EQ(pixel(ice, 13, 20), colours[15]);
+  EXPECT_EQ(pixel(ice, 1, 21), colours[7]) << "the second row's letter";
+}
+
 }  // namespace
