@@ -18,7 +18,7 @@
 # The program alone needs a compiler, CMake, Boost (Beast and Asio for the
 # browser front), zlib and the console font its glyph table is made from;
 # the tests, the measurements and the package checks need the rest.
-PROGRAM_PACKAGES := cmake g++ make libboost-dev zlib1g-dev console-data libtomlplusplus-dev
+PROGRAM_PACKAGES := cmake g++ make libboost-dev zlib1g-dev console-data libtomlplusplus-dev libsodium-dev
 PACKAGES := $(PROGRAM_PACKAGES) pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev \
             dpkg-dev file groff-base man-db socat telnet openssh-client openssh-server lintian \
             libpng-dev chromium nodejs devscripts systemd logrotate nginx-light

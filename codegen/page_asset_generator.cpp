@@ -13,6 +13,10 @@
 //   @KEY_...@, @SCAN_...@  the key table's bytes and scan codes (platform/keys.h)
 //   @END_TEXTS@   an array literal of the END texts (web/end_texts.h)
 //   @SESSION_PATH@ the WebSocket's path, relative (web/page_assets.h)
+//   @PAGE_PROTOCOL@, @TOKEN_PROTOCOL_PREFIX@  what the page offers to come
+//                 back to its session (web/session_token.h)
+//   @RECLAIM_SECONDS@ how long a session waits for its page to come back
+//                 (web/web_session.h)
 // A marker of that form with no value is an error.
 #include <cstdio>
 #include <fstream>
@@ -26,6 +30,8 @@
 #include "platform/keys.h"
 #include "web/end_texts.h"
 #include "web/page_assets.h"
+#include "web/session_token.h"
+#include "web/web_session.h"
 #include "web/wire.h"
 
 namespace {
@@ -80,6 +86,10 @@ std::vector<std::pair<std::string, std::string>> Markers() {
       {"@WIRE_END@", number(wire::kEnd)},
       {"@WIRE_UNSTORED_FILE@", number(wire::kUnstoredFile)},
       {"@WIRE_KEYS@", number(wire::kKeys)},
+      {"@WIRE_SESSION_TOKEN@", number(wire::kSessionToken)},
+      {"@PAGE_PROTOCOL@", JavaScriptString(std::string(kPageProtocol))},
+      {"@TOKEN_PROTOCOL_PREFIX@", JavaScriptString(std::string(kTokenProtocolPrefix))},
+      {"@RECLAIM_SECONDS@", number(kReclaimSeconds)},
       {"@WIRE_COLOURS_FLAG@", number(wire::kColoursFlag)},
       {"@WIRE_CURSOR_FLAG@", number(wire::kCursorFlag)},
       {"@WIRE_MAX_KEYS_MESSAGE@", number(wire::kMaxKeysMessage)},

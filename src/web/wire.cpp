@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "web/session_token.h"
+
 namespace wire {
 
 namespace {
@@ -135,6 +137,13 @@ std::string EncodeUnstoredFile(std::string_view name, std::string_view bytes) {
 
 std::optional<FileMessage> DecodeUnstoredFile(std::string_view message) {
   return DecodeNamedFile(kUnstoredFile, message);
+}
+
+std::string EncodeSessionToken(std::string_view token) { return static_cast<char>(kSessionToken) + std::string(token); }
+
+std::optional<std::string> DecodeSessionToken(std::string_view message) {
+  if (message.empty() || Byte(message, 0) != kSessionToken || !WellFormedSessionToken(message.substr(1))) return std::nullopt;
+  return std::string(message.substr(1));
 }
 
 std::string EncodeEnd(EndHow how) { return {static_cast<char>(kEnd), static_cast<char>(how)}; }

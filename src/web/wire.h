@@ -25,6 +25,11 @@
 //               store (the failure report follows, then END 4): the page
 //               offers it as a download all the same and says that it was
 //               not stored, so the applicant can send it in.
+//   0x05 SESSION_TOKEN  the session's token, 64 lower-case hex digits, sent
+//               first on every connection of a page that can come back
+//               (session_token.h). The page keeps it while the session
+//               runs and offers it when it connects again; a token other
+//               than the one it offered means a new session.
 //
 // The page opens the WebSocket at "/session" on the server it came from.
 //
@@ -52,6 +57,7 @@ inline constexpr uint8_t kFrame = 0x01;
 inline constexpr uint8_t kFile = 0x02;
 inline constexpr uint8_t kEnd = 0x03;
 inline constexpr uint8_t kUnstoredFile = 0x04;
+inline constexpr uint8_t kSessionToken = 0x05;
 inline constexpr uint8_t kKeys = 0x01;
 
 inline constexpr uint8_t kColoursFlag = 1;
@@ -81,6 +87,10 @@ std::optional<FileMessage> DecodeFile(std::string_view message);
 // UNSTORED_FILE, laid out as FILE.
 std::string EncodeUnstoredFile(std::string_view name, std::string_view bytes);
 std::optional<FileMessage> DecodeUnstoredFile(std::string_view message);
+
+std::string EncodeSessionToken(std::string_view token);
+// The token of a well-formed SESSION_TOKEN.
+std::optional<std::string> DecodeSessionToken(std::string_view message);
 
 std::string EncodeEnd(EndHow how);
 std::optional<EndHow> DecodeEnd(std::string_view message);

@@ -84,6 +84,8 @@ struct WebCaller::Impl {
   std::vector<wire::FileMessage> files;
   std::vector<wire::FileMessage> unstoredFiles;
   std::optional<wire::EndHow> end;
+  std::string token;
+  std::string answeredProtocol;
   bool closed = false;
   int64_t messages = 0;
   std::chrono::steady_clock::time_point lastMessage = std::chrono::steady_clock::now();
@@ -109,6 +111,8 @@ struct WebCaller::Impl {
         unstoredFiles.push_back(std::move(*unstored));
       } else if (auto how = wire::DecodeEnd(message)) {
         end = how;
+      } else if (auto token = wire::DecodeSessionToken(message)) {
+        this->token = *token;
       }
       changed.notify_all();
       Read();
@@ -149,14 +153,16 @@ WebCaller::WebCaller(int port, const WebCallerOptions& options) : impl_(std::mak
   impl_->ws.set_option(deflate);
   const std::string origin = options.origin.empty() ? "http://" + host : options.origin;
   impl_->ws.set_option(websocket::stream_base::decorator(
-      [origin, forwarded = options.forwardedFor](websocket::request_type& request) {
+      [origin, forwarded = options.forwardedFor, protocols = options.protocols](websocket::request_type& request) {
         request.set(http::field::origin, origin);
         if (!forwarded.empty()) request.set("X-Forwarded-For", forwarded);
+        if (!protocols.empty()) request.set(http::field::sec_websocket_protocol, protocols);
       }));
   websocket::response_type response;
   impl_->ws.handshake(response, host, "/session", ec);
   if (ec) return;
   connected_ = true;
+  impl_->answeredProtocol = std::string(response[http::field::sec_websocket_protocol]);
   // The handshake's answer as it came, which TCP counted before the messages.
   std::ostringstream answer;
   answer << response.base();
@@ -321,3 +327,11 @@ HttpAnswer HttpGet(int port, std::string_view target, std::string_view method) {
 HttpAnswer UpgradeAnswer(int port, std::string_view origin, std::string_view target) {
   return Request(port, target, "GET", origin);
 }
+
+std::string WebCaller::WaitForToken(int timeoutMs) {
+  impl_->WaitUntil([&] { return !impl_->token.empty(); }, timeoutMs);
+  std::lock_guard lock(impl_->mutex);
+  return impl_->token;
+}
+
+std::string WebCaller::AnsweredProtocol() const { return impl_->answeredProtocol; }

@@ -27,6 +27,15 @@
   // UNSTORED_FILE: a file like FILE that the server could not store; it is
   // offered all the same, with a line saying so.
   const MSG_UNSTORED_FILE = @WIRE_UNSTORED_FILE@;
+  // SESSION_TOKEN: the session's token, which the page keeps for the tab
+  // (sessionStorage) and offers when it connects again, after a reload, a
+  // reopened tab or a dropped connection; the session waits for it
+  // RECLAIM_SECONDS. The token travels in the protocols offered, never in
+  // the URL.
+  const MSG_SESSION_TOKEN = @WIRE_SESSION_TOKEN@;
+  const PAGE_PROTOCOL = @PAGE_PROTOCOL@, TOKEN_PROTOCOL_PREFIX = @TOKEN_PROTOCOL_PREFIX@;
+  const RECLAIM_MS = @RECLAIM_SECONDS@ * 1000, TOKEN_KEY = 'kvr-session-token';
+  const RETRY_FIRST_MS = 250, RETRY_LAST_MS = 4000;
   const COLOURS_FLAG = @WIRE_COLOURS_FLAG@, CURSOR_FLAG = @WIRE_CURSOR_FLAG@;
   const MAX_KEYS_MESSAGE = @WIRE_MAX_KEYS_MESSAGE@, MAX_FILE_NAME = @WIRE_MAX_FILE_NAME@;
   const LONGEST_PASTE = @LONGEST_PASTE@;
@@ -56,6 +65,7 @@
   const download = document.getElementById('download');
   const unstored = document.getElementById('unstored');
   const again = document.getElementById('again');
+  const reconnecting = document.getElementById('reconnecting');
   const context = canvas.getContext('2d', { alpha: false });
   const image = context.createImageData(WIDTH, HEIGHT);
   const pixels = new Uint32Array(image.data.buffer);
@@ -70,6 +80,9 @@
   let charactersOn = true, cursorOn = true;
   let dirtyTop = ROWS, dirtyBottom = -1;
   let socket = null, ended = false, downloadUrl = null;
+  // While the connection is being got back: since when, the next wait, and
+  // the keys typed meanwhile, sent once the same session answers.
+  let reclaim = null;
   const rowElements = [];
   const textDirty = new Uint8Array(ROWS);
   const touched = new Uint8Array(ROWS);    // rows changed since the last announcement
@@ -325,6 +338,9 @@
   function showEnd(text) {
     if (ended) return;
     ended = true;
+    forgetToken();
+    reclaim = null;
+    reconnecting.hidden = true;
     clearTimeout(announceTimer);
     noticeText.textContent = text;
     again.hidden = false;
@@ -345,13 +361,82 @@
     else if (message[0] === MSG_FILE) offerFile(message, true);
     else if (message[0] === MSG_UNSTORED_FILE) offerFile(message, false);
     else if (message[0] === MSG_END) showEnd(ENDINGS[message[1]] || ENDINGS[0]);
+    else if (message[0] === MSG_SESSION_TOKEN) takeToken(message);
   }
 
-  function connect() {
+  function storedToken() {
+    try {
+      return sessionStorage.getItem(TOKEN_KEY);
+    } catch {
+      return null;
+    }
+  }
+  function forgetToken() {
+    try {
+      sessionStorage.removeItem(TOKEN_KEY);
+    } catch { /* nothing kept */ }
+  }
+
+  // The session names itself on every connection. The same token as the
+  // one offered is the session got back: the keys typed meanwhile go to it.
+  // Another is a new session (the old one had ended): it is kept instead.
+  function takeToken(message) {
+    const token = new TextDecoder().decode(message.subarray(1));
+    const same = token === storedToken();
+    try {
+      sessionStorage.setItem(TOKEN_KEY, token);
+    } catch { /* the page cannot come back, but runs */ }
+    const held = reclaim && same ? reclaim.keys : [];
+    reclaim = null;
+    reconnecting.hidden = true;
+    if (held.length > 0) sendKeys(held);
+  }
+
+  // The connection went while the session ran: it is got back with waits
+  // growing, as long as the session waits for it, a note beside the
+  // picture saying so meanwhile. A page without a token has nothing to
+  // come back to.
+  function lostConnection() {
+    if (ended) return;
+    if (!storedToken()) {
+      showEnd('The connection to the program was lost.');
+      return;
+    }
+    if (!reclaim) reclaim = { since: Date.now(), delay: RETRY_FIRST_MS, keys: [] };
+    if (Date.now() - reclaim.since >= RECLAIM_MS) {
+      showEnd('The connection to the program was lost.');
+      return;
+    }
+    reconnecting.hidden = false;
+    const attempt = reclaim;
+    setTimeout(() => { if (!ended && reclaim === attempt) openSocket(); }, attempt.delay);
+    attempt.delay = Math.min(attempt.delay * 2, RETRY_LAST_MS);
+  }
+
+  // The keys typed while the connection is being got back wait for it.
+  function holdKeys(bytes) {
+    if (reclaim.keys.length + bytes.length <= LONGEST_PASTE) reclaim.keys.push(...bytes);
+  }
+
+  // The WebSocket, offering the stored token where there is one.
+  function openSocket() {
     if (socket) {
       socket.onmessage = socket.onclose = null;
       socket.close();
     }
+    const url = new URL(@SESSION_PATH@, location.href);
+    url.protocol = location.protocol === 'https:' ? 'wss:' : 'ws:';
+    const token = storedToken();
+    const opened = new WebSocket(url, token ? [PAGE_PROTOCOL, TOKEN_PROTOCOL_PREFIX + token] : [PAGE_PROTOCOL]);
+    opened.binaryType = 'arraybuffer';
+    opened.onmessage = onMessage;
+    opened.onclose = () => {
+      if (socket === opened) lostConnection();
+    };
+    socket = opened;
+  }
+
+  function connect() {
     cells.fill(0);
     rgb.fill(0);
     colours.fill(pixel(0, 0, 0));
@@ -370,18 +455,13 @@
     download.hidden = true;
     unstored.hidden = true;
     notice.hidden = true;
-    const url = new URL(@SESSION_PATH@, location.href);
-    url.protocol = location.protocol === 'https:' ? 'wss:' : 'ws:';
-    const opened = new WebSocket(url);
-    opened.binaryType = 'arraybuffer';
-    opened.onmessage = onMessage;
-    opened.onclose = () => {
-      if (socket === opened) showEnd('The connection to the program was lost.');
-    };
-    socket = opened;
+    reclaim = null;
+    reconnecting.hidden = true;
+    openSocket();
   }
 
   function sendKeys(bytes) {
+    if (reclaim && !ended) return holdKeys(bytes);
     if (ended || !socket || socket.readyState !== WebSocket.OPEN) return;
     for (let at = 0; at < bytes.length; at += MAX_KEYS_MESSAGE - 1) {
       const part = bytes.slice(at, at + MAX_KEYS_MESSAGE - 1);
