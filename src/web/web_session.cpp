@@ -456,7 +456,7 @@ class WebPlatform : public Platform {
   Frame sent_;
   bool haveLatest_ = false;
   bool haveSent_ = false;
-  std::deque<std::string> waiting_;  // FILE and END, sent before any newer frame
+  std::deque<std::string> waiting_;  // the token, FILE and END, sent before any newer frame
   bool writing_ = false;
   int64_t lastFrameRefresh_ = -1;  // the frame period the last frame went out in
   bool refreshArmed_ = false;

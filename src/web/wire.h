@@ -11,8 +11,9 @@
 //               message: u16 little-endian first cell index (0-1999, row
 //               after row), u8 count (1-255), then count x (character byte,
 //               attribute byte).
-//               The first FRAME of a session carries the colours, the cursor
-//               and all 2,000 cells. The page applies a FRAME whole. FRAMEs
+//               The first FRAME of a session, and of each connection a page
+//               comes back on, carries the colours, the cursor and all
+//               2,000 cells. The page applies a FRAME whole. FRAMEs
 //               come at most 25 a second, the newest frame always last.
 //   0x02 FILE   u8 name length (1-64), the name (as the closing screens give
 //               it, e.g. "ab-kvr.app", in UTF-8 as on the server's disk),
