@@ -87,6 +87,7 @@ std::vector<std::pair<std::string, std::string>> Markers() {
       {"@WIRE_UNSTORED_FILE@", number(wire::kUnstoredFile)},
       {"@WIRE_KEYS@", number(wire::kKeys)},
       {"@WIRE_SESSION_TOKEN@", number(wire::kSessionToken)},
+      {"@WIRE_TAKEN_OVER@", number(wire::kTakenOverCloseCode)},
       {"@PAGE_PROTOCOL@", JavaScriptString(std::string(kPageProtocol))},
       {"@TOKEN_PROTOCOL_PREFIX@", JavaScriptString(std::string(kTokenProtocolPrefix))},
       {"@RECLAIM_SECONDS@", number(kReclaimSeconds)},

@@ -307,7 +307,11 @@ class WebPlatform : public Platform {
         Retire(std::move(joining_));
         return;
       }
-      Retire(std::move(ws_));
+      if (lost_) {
+        Retire(std::move(ws_));
+      } else {
+        SayTakenOver(std::move(ws_));
+      }
       ws_ = std::move(joining_);
       ++link_;
       readBuffer_ = std::make_shared<beast::flat_buffer>();
@@ -330,6 +334,14 @@ class WebPlatform : public Platform {
     beast::get_lowest_layer(*stream).socket().shutdown(tcp::socket::shutdown_both, ignored);
     beast::get_lowest_layer(*stream).socket().close(ignored);
     retired_.push_back(std::move(stream));
+  }
+
+  // A page still connected whose session went on in another tab is told
+  // so, and does not try to come back.
+  void SayTakenOver(std::unique_ptr<WebSocket> stream) {
+    WebSocket& replaced = *stream;
+    retired_.push_back(std::move(stream));
+    replaced.async_close(websocket::close_reason(wire::kTakenOverCloseCode), [](beast::error_code) {});
   }
 
   // Sends what is waiting first (a file, the end), then the newest frame,

@@ -33,6 +33,9 @@
 //               than the one it offered means a new session.
 //
 // The page opens the WebSocket at "/session" on the server it came from.
+// A connection replaced by a newer one with the same token (the page went
+// on in another tab) is closed with code 4001: that page does not try to
+// come back.
 //
 // Page to server:
 //   0x01 KEYS   one or more keys, each in the key table's form: one byte
@@ -59,6 +62,7 @@ inline constexpr uint8_t kFile = 0x02;
 inline constexpr uint8_t kEnd = 0x03;
 inline constexpr uint8_t kUnstoredFile = 0x04;
 inline constexpr uint8_t kSessionToken = 0x05;
+inline constexpr uint16_t kTakenOverCloseCode = 4001;
 inline constexpr uint8_t kKeys = 0x01;
 
 inline constexpr uint8_t kColoursFlag = 1;

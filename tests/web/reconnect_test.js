@@ -156,3 +156,34 @@ test('a dropped connection is got back with a note beside the picture, and the k
     await server.stop();
   }
 });
+
+test('a duplicated tab takes the session over and the first tab stays away, saying so', async () => {
+  const server = await harness.startServer();
+  const browser = await harness.launchBrowser();
+  const { page } = browser;
+  try {
+    await harness.recordFrames(page);
+    await page.goto(server.url);
+    await intoTheForm(page, 'Half a handle');
+    const token = await page.evaluate(() => sessionStorage.getItem('kvr-session-token'));
+
+    // A duplicated tab starts with a copy of the first one's sessionStorage.
+    const duplicate = await browser.context.newPage();
+    await duplicate.addInitScript((copied) => sessionStorage.setItem('kvr-session-token', copied), token);
+    await harness.recordFrames(duplicate);
+    await duplicate.goto(server.url);
+    await harness.waitForQuiet(duplicate);
+    assert.match(await screenText(duplicate), /Half a handle/);
+    await page.locator('#again').waitFor({ state: 'visible', timeout: 5000 });
+    assert.match(await page.locator('#notice-text').textContent(), /another tab/);
+
+    await harness.sleep(1500);
+    await duplicate.keyboard.type(' more');
+    await harness.waitForQuiet(duplicate, 500);
+    assert.match(await screenText(duplicate), /Half a handle more/, 'the duplicate keeps the session');
+    assert.equal(sessionsOf(server.process.pid), 1);
+  } finally {
+    await browser.close();
+    await server.stop();
+  }
+});

@@ -33,6 +33,9 @@
   // RECLAIM_SECONDS. The token travels in the protocols offered, never in
   // the URL.
   const MSG_SESSION_TOKEN = @WIRE_SESSION_TOKEN@;
+  // How the session closes a connection it replaced: the page went on in
+  // another tab (a duplicated one shares the token), and this one stays away.
+  const TAKEN_OVER = @WIRE_TAKEN_OVER@;
   const PAGE_PROTOCOL = @PAGE_PROTOCOL@, TOKEN_PROTOCOL_PREFIX = @TOKEN_PROTOCOL_PREFIX@;
   const RECLAIM_MS = @RECLAIM_SECONDS@ * 1000, TOKEN_KEY = 'kvr-session-token';
   const RETRY_FIRST_MS = 250, RETRY_LAST_MS = 4000;
@@ -430,8 +433,10 @@
     const opened = new WebSocket(url, token ? [PAGE_PROTOCOL, TOKEN_PROTOCOL_PREFIX + token] : [PAGE_PROTOCOL]);
     opened.binaryType = 'arraybuffer';
     opened.onmessage = onMessage;
-    opened.onclose = () => {
-      if (socket === opened) lostConnection();
+    opened.onclose = (event) => {
+      if (socket !== opened) return;
+      if (event.code === TAKEN_OVER) showEnd('The session went on in another tab or window.');
+      else lostConnection();
     };
     socket = opened;
   }
