@@ -2,8 +2,6 @@
 
 #include <sodium.h>
 
-#include <algorithm>
-
 std::string NewSessionToken() {
   if (sodium_init() < 0) return {};
   std::array<uint8_t, kSessionTokenLength / 2> bytes{};
@@ -12,11 +10,6 @@ std::string NewSessionToken() {
   sodium_bin2hex(token.data(), token.size() + 1, bytes.data(), bytes.size());
   sodium_memzero(bytes.data(), bytes.size());
   return token;
-}
-
-bool WellFormedSessionToken(std::string_view token) {
-  return token.size() == kSessionTokenLength &&
-         std::all_of(token.begin(), token.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 SessionTokenHash HashSessionToken(std::string_view token) {

@@ -22,7 +22,14 @@ using SessionTokenHash = std::array<uint8_t, 32>;
 
 // A new token; empty when the kernel gives no randomness.
 std::string NewSessionToken();
-bool WellFormedSessionToken(std::string_view token);
+// Inline, so that the wire's parser needs nothing more to link.
+inline bool WellFormedSessionToken(std::string_view token) {
+  if (token.size() != kSessionTokenLength) return false;
+  for (const char c : token) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
 SessionTokenHash HashSessionToken(std::string_view token);
 bool SameSessionTokenHash(const SessionTokenHash& a, const SessionTokenHash& b);
 
