@@ -137,7 +137,7 @@ class WebPlatform : public Platform {
       : signals_(ioc_), refreshTimer_(ioc_), handover_(ioc_), limits_(setting.limits), token_(setting.token) {
     sessionEnded = setting.program.sessionEnded;
     ws_ = StreamOn(ioc_, socketFd);
-    if (!ws_) EndProcess(*this, kSessionConnectionLost);
+    if (!ws_) Finish(kSessionConnectionLost);
     if (setting.handoverFd >= 0) handover_.assign(setting.handoverFd);
     keys_.limit = kMaxWaitingKeys;
   }
@@ -162,7 +162,7 @@ class WebPlatform : public Platform {
     bool accepted = false, failed = false;
     ws_->async_accept(upgrade.message, [&](beast::error_code ec) { (ec ? failed : accepted) = true; });
     while (!accepted && !failed && !stopping_) ioc_.run_one();
-    if (!accepted) EndProcess(*this, stopping_ ? kSessionServerStopping : kSessionHandshakeFailed);
+    if (!accepted) Finish(stopping_ ? kSessionServerStopping : kSessionHandshakeFailed);
     clock_ = StartSessionClock(NowMicros(), limits_.sessionMicros, limits_.idleMicros);
     if (reclaimable_) {
       waiting_.push_back(wire::EncodeSessionToken(token_));
@@ -170,6 +170,14 @@ class WebPlatform : public Platform {
     }
     Read();
     SendNext();
+  }
+
+  // The session ends: its channel is closed first, so that a page coming
+  // back from now on gets a new session instead of a process on its way out.
+  [[noreturn]] void Finish(int status) {
+    beast::error_code ignored;
+    handover_.close(ignored);
+    EndProcess(*this, status);
   }
 
   int64_t NowMicros() override { return MonotonicMicros(); }
@@ -263,14 +271,14 @@ class WebPlatform : public Platform {
   // the limits allow (the idle limit and the hour keep counting); one that
   // does not come back ends the session as a lost line ends a call.
   void AwaitReclaim() {
-    if (!reclaimable_) EndProcess(*this, kSessionConnectionLost);  // nobody to tell; nothing is written
+    if (!reclaimable_) Finish(kSessionConnectionLost);  // nobody to tell; nothing is written
     const int64_t until = NowMicros() + limits_.reclaimMicros;
     while (lost_) {
-      if (stopping_) EndProcess(*this, kSessionServerStopping);
+      if (stopping_) Finish(kSessionServerStopping);
       const int64_t now = NowMicros();
-      if (SessionIdle(clock_, now)) EndProcess(*this, kSessionIdle);
-      if (SessionTimeUp(clock_, now)) EndProcess(*this, kSessionTimeUp);
-      if (now >= until) EndProcess(*this, kSessionConnectionLost);
+      if (SessionIdle(clock_, now)) Finish(kSessionIdle);
+      if (SessionTimeUp(clock_, now)) Finish(kSessionTimeUp);
+      if (now >= until) Finish(kSessionConnectionLost);
       ioc_.run_one_until(SteadyAt(std::min(until, SessionDeadline(clock_))));
       if (ioc_.stopped()) ioc_.restart();
     }
@@ -424,6 +432,8 @@ class WebPlatform : public Platform {
   // The newest frame, then END, then the closing handshake, each while the
   // page takes them within the time left; then the process ends.
   [[noreturn]] void End(wire::EndHow how, int exitStatus) {
+    beast::error_code ignored;
+    handover_.close(ignored);  // no page comes back to a session that ends
     const int64_t until = NowMicros() + (how == wire::EndHow::kServerStopping ? kStopDrainMicros : kEndDrainMicros);
     const auto runWhile = [&](auto busy) {
       while (busy() && !lost_ && NowMicros() < until) {
@@ -446,7 +456,7 @@ class WebPlatform : public Platform {
       ws_->async_close(code, [&closed](beast::error_code) { closed = true; });
       runWhile([&closed] { return !closed; });
     }
-    EndProcess(*this, exitStatus);
+    Finish(exitStatus);
   }
 
   net::io_context ioc_;

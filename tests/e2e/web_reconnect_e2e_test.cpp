@@ -139,6 +139,7 @@ TEST(WebReconnect, TheIdleLimitKeepsCountingWhileThePageIsAway) {
   std::this_thread::sleep_for(std::chrono::seconds(2));
   first.Drop();
   EXPECT_TRUE(server.WaitForLog(" end=idle file=-\n", 5000)) << server.Log();
+  EXPECT_TRUE(server.WaitForSessions(0, 5000));
   WebCaller second(server.Port(), Page(token));
   EXPECT_NE(second.WaitForToken(kStepMs), token);
 }
