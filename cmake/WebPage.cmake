@@ -59,3 +59,10 @@ target_sources(kvr_web PRIVATE ${KVR_GLYPH_TABLE} ${KVR_PAGE_ASSETS})
 # its users) and zlib are the browser front's alone.
 find_package(Boost 1.74 REQUIRED)
 target_link_libraries(kvr_web PUBLIC Boost::headers PRIVATE ZLIB::ZLIB)
+
+# libsodium (Debian's libsodium-dev): the session tokens' randomness, hash
+# and constant-time comparison.
+find_path(KVR_SODIUM_INCLUDE sodium.h REQUIRED)
+find_library(KVR_SODIUM_LIBRARY sodium REQUIRED)
+target_include_directories(kvr_web PRIVATE ${KVR_SODIUM_INCLUDE})
+target_link_libraries(kvr_web PRIVATE ${KVR_SODIUM_LIBRARY})

@@ -17,6 +17,10 @@
 //   @CELL_...@    a text cell's size in pixels (web/vga_raster.h)
 //   @REFRESH_HZ@  the display's refreshes a second (platform/vga.h)
 //   @ART_...@     the art grid's form and limits (web/ansi_art.h)
+//   @PAGE_PROTOCOL@, @TOKEN_PROTOCOL_PREFIX@  what the page offers to come
+//                 back to its session (web/session_token.h)
+//   @RECLAIM_SECONDS@ how long a session waits for its page to come back
+//                 (web/web_session.h)
 // A marker of that form with no value is an error.
 #include <cstdio>
 #include <fstream>
@@ -37,6 +41,8 @@
 #include "web/page_assets.h"
 #include "web/vga_font.h"
 #include "web/vga_raster.h"
+#include "web/session_token.h"
+#include "web/web_session.h"
 #include "web/wire.h"
 
 namespace {
@@ -122,6 +128,11 @@ std::vector<std::pair<std::string, std::string>> Markers() {
       {"@WIRE_TEXT@", number(wire::kText)},
       {"@WIRE_BELL@", number(wire::kBell)},
       {"@WIRE_TAP@", number(wire::kTap)},
+      {"@WIRE_SESSION_TOKEN@", number(wire::kSessionToken)},
+      {"@WIRE_TAKEN_OVER@", number(wire::kTakenOverCloseCode)},
+      {"@PAGE_PROTOCOL@", JavaScriptString(std::string(kPageProtocol))},
+      {"@TOKEN_PROTOCOL_PREFIX@", JavaScriptString(std::string(kTokenProtocolPrefix))},
+      {"@RECLAIM_SECONDS@", number(kReclaimSeconds)},
       {"@WIRE_COLOURS_FLAG@", number(wire::kColoursFlag)},
       {"@WIRE_CURSOR_FLAG@", number(wire::kCursorFlag)},
       {"@WIRE_COLOUR_CHANGE_FLAG@", number(wire::kColourChangeFlag)},

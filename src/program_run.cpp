@@ -130,8 +130,9 @@ bool AddReviewBoard(const ProgramOptions& options, const std::string& inbox, Web
 // kvr-app --serve: every session stores into the inbox (--inbox, else the
 // output directory) and writes its own line in the log. Each session's
 // process starts from its own copy of this session.
-int Serve(const ProgramOptions& options, const WriterCalls& writerCalls) {
+int Serve(const ProgramOptions& options, const WriterCalls& writerCalls, const WebSessionLimits& limits) {
   WebServerSetting setting;
+  setting.limits = limits;
   ParseServeAddress(options.serve, setting.address);  // checked with the options
   setting.maxSessions = options.maxSessions;
   Session session;
@@ -171,12 +172,13 @@ int Serve(const ProgramOptions& options, const WriterCalls& writerCalls) {
 
 }  // namespace
 
-int RunProgram(int argc, char* argv[], const DoorLimits& doorLimits, const WriterCalls& writerCalls) {
+int RunProgram(int argc, char* argv[], const DoorLimits& doorLimits, const WriterCalls& writerCalls,
+               const WebSessionLimits& webLimits) {
   ProgramOptions options;
   if (const auto status = TakeProgramOptions(argc, argv, options)) return *status;
   if (const auto status = RunReviewerCommand(options)) return *status;
   if (options.listInbox || !options.showReference.empty()) return RunStaffCommand(options);
-  if (!options.serve.empty()) return Serve(options, writerCalls);
+  if (!options.serve.empty()) return Serve(options, writerCalls, webLimits);
   // The drop file and the log are opened before the output directory is
   // entered, so that a relative path names them from where the program was
   // started.

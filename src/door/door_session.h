@@ -10,6 +10,7 @@
 
 #include "door/telnet.h"
 #include "platform/caller_link.h"
+#include "platform/idle_warning.h"
 #include "platform/session_clock.h"
 
 using DoorEnd = CallerEnd;
@@ -20,7 +21,7 @@ using DoorEnd = CallerEnd;
 struct DoorLimits {
   int64_t minuteMicros = 60 * 1000000LL;
   int64_t idleLimitMicros = kIdleLimitMicros;
-  int64_t idleWarningMicros = 60 * 1000000LL;
+  int64_t idleWarningMicros = kIdleWarningMicros;
 };
 
 struct DoorSession {

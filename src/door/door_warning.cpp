@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "platform/idle_warning.h"
 
-// Bright white on black, as the end line.
-constexpr uint8_t kWarningAttribute = 0x0F;
+namespace {
 
 int64_t IdleWarningAt(const DoorSession& session) {
   return session.clock.lastKeyMicros + session.clock.idleLimitMicros - session.idleWarningMicros;
@@ -39,7 +38,7 @@ std::string_view DoorWarningText(DoorWarning warning) {
     case DoorWarning::kTime:
       return "Two minutes or less left on the board. An unfinished application is not saved.";
     case DoorWarning::kIdle:
-      return "No key for a while: press a key within a minute, or the call ends.";
+      return kIdleWarningText;
     case DoorWarning::kNone:
       break;
   }
@@ -47,12 +46,6 @@ std::string_view DoorWarningText(DoorWarning warning) {
 }
 
 void OverlayDoorWarning(Frame& frame, DoorWarning warning, int row) {
-  if (warning == DoorWarning::kNone || row < 1 || row > kScreenRows) return;
-  const std::string_view text = DoorWarningText(warning);
-  uint8_t* cells = frame.cells.data() + (row - 1) * kScreenColumns * 2;
-  for (int column = 0; column < kScreenColumns; ++column) {
-    const size_t at = static_cast<size_t>(column);
-    cells[2 * column] = at < text.size() ? static_cast<uint8_t>(text[at]) : ' ';
-    cells[2 * column + 1] = kWarningAttribute;
-  }
+  if (warning == DoorWarning::kNone) return;
+  OverlayRowWarning(frame, DoorWarningText(warning), row);
 }

@@ -31,11 +31,14 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "web/connection_handover.h"
 #include "web/page_assets.h"
 #include "web/route_process.h"
+#include "web/session_token.h"
 #include "web/upgrade_request.h"
 
 namespace {
@@ -201,7 +204,22 @@ struct RunningSession {
   std::string from;
   int writingSlot = -1;
   std::chrono::steady_clock::time_point lastWriting{};  // while stopping: when it was last seen writing
+  int handover = -1;                 // the server's end of the session's handover channel
+  SessionTokenHash tokenHash{};      // the hash of the session's token; the token itself stays with the session
 };
+
+// Closes every descriptor from 3 on but the given ones.
+void CloseDescriptorsBut(std::vector<int> kept) {
+  std::sort(kept.begin(), kept.end());
+  unsigned from = 3;
+  for (int fd : kept) {
+    if (fd < 3) continue;
+    const auto number = static_cast<unsigned>(fd);
+    if (number > from) close_range(from, number - 1, 0);
+    from = std::max(from, number + 1);
+  }
+  close_range(from, ~0U, 0);
+}
 
 // How often a refusal of one reason was logged and left out.
 // A routed request's process.
@@ -387,6 +405,7 @@ struct Server {
         writingFlags[found->second.writingSlot] = 0;
         slotTaken[static_cast<size_t>(found->second.writingSlot)] = false;
       }
+      if (found->second.handover >= 0) close(found->second.handover);
       sessions.erase(found);
     }
     if (stopping && sessions.empty() && routes.empty()) ioc.stop();
@@ -464,47 +483,79 @@ struct Server {
     return -1;
   }
 
+  // A page coming back with its session's token: the connection goes to
+  // that session's process, which completes the handshake. False when no
+  // running session has the token (unknown, forged or ended): the page then
+  // gets a new session.
+  bool HandToSession(tcp::socket& socket, const HttpRequest& request, std::string_view token) {
+    const SessionTokenHash hash = HashSessionToken(token);
+    for (auto& [pid, session] : sessions) {
+      if (session.handover < 0 || !SameSessionTokenHash(session.tokenHash, hash)) continue;
+      std::ostringstream text;
+      text << request;
+      if (!HandOver(session.handover, socket.native_handle(), text.str())) return false;
+      beast::error_code ignored;
+      socket.close(ignored);
+      return true;
+    }
+    return false;
+  }
+
   // The connection becomes a session in a new process, which takes the
-  // socket; this process keeps nothing of it.
+  // socket; this process keeps nothing of it but the session's end of the
+  // channel a page coming back is handed on through, and its token's hash.
   void StartSession(tcp::socket& socket, const HttpRequest& request, const std::string& from) {
     beast::error_code ec;
     const int fd = socket.release(ec);
     if (ec) return;
     const int slot = TakeWritingSlot();
+    int channel[2] = {-1, -1};
+    std::string token = NewSessionToken();
+    if (token.empty() || !NewHandoverChannel(channel)) {
+      token.clear();
+      channel[0] = channel[1] = -1;
+    }
     const pid_t pid = fork();
-    if (pid == 0) RunSessionProcess(fd, request, from, slot);
+    if (pid == 0) RunSessionProcess(fd, request, from, slot, channel[1], token);
     close(fd);
+    if (channel[1] >= 0) close(channel[1]);
     if (pid < 0) {
+      if (channel[0] >= 0) close(channel[0]);
       if (slot >= 0) slotTaken[static_cast<size_t>(slot)] = false;
       LogLine(std::string("cannot start a session: ") + std::strerror(errno) + " from=" + from);
       return;
     }
-    sessions[pid] = RunningSession{std::time(nullptr), from, slot, {}};
+    RunningSession& session = sessions[pid] = RunningSession{std::time(nullptr), from, slot, {}};
+    session.handover = channel[0];
+    if (!token.empty()) session.tokenHash = HashSessionToken(token);
   }
 
-  // In the new process: only the connection, the kept descriptor (the
-  // session log, on its own number) and the standard descriptors stay open;
-  // the end signals stay blocked for the session to take.
-  [[noreturn]] void RunSessionProcess(int fd, const HttpRequest& request, const std::string& from, int slot) {
+  // In the new process: only the connection, the handover channel, the
+  // kept descriptor (the session log, on its own number) and the standard
+  // descriptors stay open; the end signals stay blocked for the session to
+  // take.
+  [[noreturn]] void RunSessionProcess(int fd, const HttpRequest& request, const std::string& from, int slot,
+                                      int handover, const std::string& token) {
     // The session ends with its server: a server killed outright sends it
     // SIGTERM, which it takes as the server stopping; a server already gone
     // before this was set is noticed by the new parent.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != serverPid) kill(getpid(), SIGTERM);
     const int kept = setting.keptFd > 2 ? setting.keptFd : -1;
-    // The connection on the lowest number that is neither standard nor kept.
+    // The connection and the channel on the lowest numbers that are neither
+    // standard nor kept, lifted out of the way first.
     const int sessionFd = kept == 3 ? 4 : 3;
-    if (fd != sessionFd && dup2(fd, sessionFd) != sessionFd) {
+    const int channelFd = handover < 0 ? -1 : sessionFd + (kept == sessionFd + 1 ? 2 : 1);
+    const int liftedFd = fcntl(fd, F_DUPFD, 8);
+    const int liftedChannel = handover < 0 ? -1 : fcntl(handover, F_DUPFD, 8);
+    if (liftedFd < 0 || (handover >= 0 && liftedChannel < 0) || dup2(liftedFd, sessionFd) != sessionFd ||
+        (handover >= 0 && dup2(liftedChannel, channelFd) != channelFd)) {
       // Out of descriptors: the connection cannot be moved, and the session
       // must never run on another descriptor in its place.
       LogLine(std::string("cannot start a session: ") + std::strerror(errno) + " from=" + from);
       _exit(1);
     }
-    const int low = std::min(sessionFd, kept >= 0 ? kept : sessionFd);
-    const int high = std::max(sessionFd, kept);
-    if (low > 3) close_range(3, static_cast<unsigned>(low - 1), 0);
-    if (high > low + 1) close_range(static_cast<unsigned>(low + 1), static_cast<unsigned>(high - 1), 0);
-    close_range(static_cast<unsigned>(high + 1), ~0U, 0);
+    CloseDescriptorsBut({sessionFd, channelFd, kept});
     sigset_t child;
     sigemptyset(&child);
     sigaddset(&child, SIGCHLD);
@@ -515,7 +566,7 @@ struct Server {
       std::atomic<int>* flag = &writingFlags[slot];
       facts.writing = [flag](bool on) { *flag = on ? 1 : 0; };
     }
-    RunWebSession(sessionFd, upgrade, WebSessionSetting{setting.limits, setting.program, facts});
+    RunWebSession(sessionFd, upgrade, WebSessionSetting{setting.limits, setting.program, facts, channelFd, token});
   }
 
   // A routed request goes to a new process, which takes the socket and the
@@ -670,6 +721,9 @@ void HttpConnection::AnswerUpgrade(const HttpRequest& request, const std::string
     } else {
       Respond(http::status::bad_request, "text/plain; charset=utf-8", "Bad request\n", false, false);
     }
+  } else if (const OfferedProtocols offered = ReadOfferedProtocols(Std(request[http::field::sec_websocket_protocol]));
+             !offered.token.empty() && server_.HandToSession(stream_.socket(), request, offered.token)) {
+    // The page's own session takes it back: no new session, so no cap of sessions applies.
   } else if (server_.Busy()) {
     Respond(http::status::service_unavailable, "text/html; charset=utf-8", BusyPage(), false, false);
   } else if (server_.BusyFor(from)) {

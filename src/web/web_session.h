@@ -9,13 +9,21 @@
 #include <functional>
 #include <string>
 
+#include "platform/idle_warning.h"
 #include "platform/session_clock.h"
 #include "platform/session_end.h"
 #include "platform/stored_application.h"
 
+// How long a session whose page went away (a reload, a closed tab, a
+// dropped connection) waits for it to come back with its token.
+inline constexpr int kReclaimSeconds = 120;
+
+// The session's times; the test tools shorten them, the program never does.
 struct WebSessionLimits {
   int64_t idleMicros = kIdleLimitMicros;  // no key for this long ends the session
   int64_t sessionMicros = kSessionLimitMicros;
+  int64_t idleWarningMicros = kIdleWarningMicros;  // row 25 warns this long before the idle limit
+  int64_t reclaimMicros = int64_t{kReclaimSeconds} * 1000000;
 };
 
 // What the server tells a session's program before anything else: the
@@ -43,6 +51,11 @@ struct WebSessionSetting {
   WebSessionLimits limits;
   WebSessionProgram program;
   WebSessionFacts facts;
+  // The session's end of its handover channel (connection_handover.h), on
+  // which a page coming back arrives, and the token that names the
+  // session; -1 or empty: the session ends when its connection is lost.
+  int handoverFd = -1;
+  std::string token{};
 };
 
 // The upgrade request as the server read it; only the web sources see inside.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "web/session_token.h"
+
 namespace wire {
 
 namespace {
@@ -159,6 +161,13 @@ std::optional<FileMessage> DecodeUnstoredFile(std::string_view message) {
 }
 
 std::string EncodeSamples(std::string_view offer) { return static_cast<char>(kSamples) + std::string(offer); }
+
+std::string EncodeSessionToken(std::string_view token) { return static_cast<char>(kSessionToken) + std::string(token); }
+
+std::optional<std::string> DecodeSessionToken(std::string_view message) {
+  if (message.empty() || Byte(message, 0) != kSessionToken || !WellFormedSessionToken(message.substr(1))) return std::nullopt;
+  return std::string(message.substr(1));
+}
 
 std::string EncodeEnd(EndHow how) { return {static_cast<char>(kEnd), static_cast<char>(how)}; }
 

@@ -15,9 +15,10 @@
 //               message: u16 little-endian first cell index (0-1999, row
 //               after row), u8 count (1-255), then count x (character byte,
 //               attribute byte).
-//               The first FRAME of a session carries the colours (flag 1),
-//               the cursor and all 2,000 cells; later colours come as
-//               differences (flag 4). The page applies a FRAME whole. FRAMEs
+//               The first FRAME of a session, and of each connection a page
+//               comes back on, carries the colours (flag 1), the cursor and
+//               all 2,000 cells; later colours come as differences (flag 4).
+//               The page applies a FRAME whole. FRAMEs
 //               come at most 25 a second, the newest frame always last.
 //   0x02 FILE   u8 name length (1-64), the name (as the closing screens give
 //               it, e.g. "ab-kvr.app", in UTF-8 as on the server's disk),
@@ -30,6 +31,11 @@
 //               store (the failure report follows, then END 4): the page
 //               offers it as a download all the same and says that it was
 //               not stored, so the applicant can send it in.
+//   0x05 SESSION_TOKEN  the session's token, 64 lower-case hex digits, sent
+//               first on every connection of a page that can come back
+//               (session_token.h). The page keeps it while the session
+//               runs and offers it when it connects again; a token other
+//               than the one it offered means a new session.
 //   0x06 BELL   nothing more: a character the page sent as TEXT has no form
 //               in code page 437 and was not typed. The page rings a short,
 //               gentle bell.
@@ -41,6 +47,9 @@
 //               "/samples/upload", the token in its X-Samples-Token header.
 //
 // The page opens the WebSocket at "/session" on the server it came from.
+// A connection replaced by a newer one with the same token (the page went
+// on in another tab) is closed with code 4001: that page does not try to
+// come back.
 //
 // Page to server:
 //   0x01 KEYS   one or more keys, each in the key table's form: one byte
@@ -76,8 +85,10 @@ inline constexpr uint8_t kFrame = 0x01;
 inline constexpr uint8_t kFile = 0x02;
 inline constexpr uint8_t kEnd = 0x03;
 inline constexpr uint8_t kUnstoredFile = 0x04;
+inline constexpr uint8_t kSessionToken = 0x05;
 inline constexpr uint8_t kBell = 0x06;
 inline constexpr uint8_t kSamples = 0x07;
+inline constexpr uint16_t kTakenOverCloseCode = 4001;
 inline constexpr uint8_t kKeys = 0x01;
 inline constexpr uint8_t kTap = 0x02;
 inline constexpr uint8_t kText = 0x04;
@@ -113,6 +124,9 @@ std::optional<FileMessage> DecodeUnstoredFile(std::string_view message);
 
 // SAMPLES, its text as the program made it.
 std::string EncodeSamples(std::string_view offer);
+std::string EncodeSessionToken(std::string_view token);
+// The token of a well-formed SESSION_TOKEN.
+std::optional<std::string> DecodeSessionToken(std::string_view message);
 
 std::string EncodeEnd(EndHow how);
 std::optional<EndHow> DecodeEnd(std::string_view message);

@@ -191,6 +191,44 @@ TEST(WebAttacks, BadRequestsAreAnsweredAndBadUpgradesForkNothing) {
   EXPECT_LE(Count(log, "refused upgrade bad-websocket-key"), 3u) << log;
 }
 
+// A page comes back to its session only with the session's own token: a
+// forged, altered or malformed one gets a new session of its own, and the
+// session it aimed at goes on with its page.
+TEST(WebAttacks, AForgedTokenGetsANewSessionNeverAnothers) {
+  ScratchDirectory dir;
+  WebServerProcess server({}, dir.path.string());
+  ASSERT_NE(server.Port(), 0) << server.Log();
+  WebCallerOptions page;
+  page.protocols = "kvr";
+  WebCaller victim(server.Port(), page);
+  const std::string token = victim.WaitForToken(kStepMs);
+  ASSERT_EQ(token.size(), 64u);
+  ASSERT_TRUE(victim.WaitForText("board application", kStepMs)) << victim.Screen();
+  std::string altered = token;
+  altered[0] = altered[0] == 'a' ? 'b' : 'a';
+  const std::string forged[] = {
+      std::string(64, '0'),
+      altered,
+      token.substr(0, 63),
+      token + "0",
+      "kvr." + token,
+  };
+  size_t sessions = 1;
+  for (const std::string& guess : forged) {
+    WebCallerOptions options;
+    options.protocols = "kvr, kvr." + guess;
+    options.from = "127.0.0." + std::to_string(10 + sessions);  // each its own address, under the cap
+    WebCaller attacker(server.Port(), options);
+    ASSERT_TRUE(attacker.Connected()) << guess;
+    const std::string got = attacker.WaitForToken(kStepMs);
+    EXPECT_EQ(got.size(), 64u) << guess;
+    EXPECT_NE(got, token) << guess;
+    EXPECT_TRUE(server.WaitForSessions(++sessions, 5000)) << guess << ": no new session";
+  }
+  victim.Send("\x1b[B\r");
+  EXPECT_TRUE(victim.WaitForText("SysOp General Info", kStepMs)) << "the victim's page still has its session";
+}
+
 TEST(WebAttacks, ASessionInsideItsWriteWhenTheServerStopsKeepsItsFile) {
   ScratchDirectory dir;
   WebServerProcess server({}, dir.path.string(), KVR_SLOW_WRITE_APP);

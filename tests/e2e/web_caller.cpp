@@ -85,6 +85,8 @@ struct WebCaller::Impl {
   std::vector<wire::FileMessage> unstoredFiles;
   std::vector<std::string> samplesOffers;
   std::optional<wire::EndHow> end;
+  std::string token;
+  std::string answeredProtocol;
   bool closed = false;
   int64_t messages = 0;
   int64_t bells = 0;
@@ -115,6 +117,8 @@ struct WebCaller::Impl {
         samplesOffers.push_back(message.substr(1));
       } else if (message.size() == 1 && message[0] == static_cast<char>(wire::kBell)) {
         ++bells;
+      } else if (auto token = wire::DecodeSessionToken(message)) {
+        this->token = *token;
       }
       changed.notify_all();
       Read();
@@ -155,14 +159,16 @@ WebCaller::WebCaller(int port, const WebCallerOptions& options) : impl_(std::mak
   impl_->ws.set_option(deflate);
   const std::string origin = options.origin.empty() ? "http://" + host : options.origin;
   impl_->ws.set_option(websocket::stream_base::decorator(
-      [origin, forwarded = options.forwardedFor](websocket::request_type& request) {
+      [origin, forwarded = options.forwardedFor, protocols = options.protocols](websocket::request_type& request) {
         request.set(http::field::origin, origin);
         if (!forwarded.empty()) request.set("X-Forwarded-For", forwarded);
+        if (!protocols.empty()) request.set(http::field::sec_websocket_protocol, protocols);
       }));
   websocket::response_type response;
   impl_->ws.handshake(response, host, "/session", ec);
   if (ec) return;
   connected_ = true;
+  impl_->answeredProtocol = std::string(response[http::field::sec_websocket_protocol]);
   // The handshake's answer as it came, which TCP counted before the messages.
   std::ostringstream answer;
   answer << response.base();
@@ -352,3 +358,11 @@ HttpAnswer HttpGetWith(int port, std::string_view target, const HttpHeaders& hea
 HttpAnswer UpgradeAnswer(int port, std::string_view origin, std::string_view target) {
   return Request(port, target, "GET", origin);
 }
+
+std::string WebCaller::WaitForToken(int timeoutMs) {
+  impl_->WaitUntil([&] { return !impl_->token.empty(); }, timeoutMs);
+  std::lock_guard lock(impl_->mutex);
+  return impl_->token;
+}
+
+std::string WebCaller::AnsweredProtocol() const { return impl_->answeredProtocol; }

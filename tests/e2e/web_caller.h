@@ -23,6 +23,9 @@ struct WebCallerOptions {
   bool deflate = true;   // offers permessage-deflate, as browsers do
   std::string from;          // the local address to call from; empty: 127.0.0.1 (127.0.0.2 is another caller)
   std::string forwardedFor;  // an X-Forwarded-For header, as a proxy adds it; empty: none
+  // A Sec-WebSocket-Protocol header, as the page offers it ("kvr", or
+  // "kvr, kvr.<token>" to come back to a session); empty: none.
+  std::string protocols;
 };
 
 class WebCaller {
@@ -52,6 +55,10 @@ class WebCaller {
   // True when the server closed the connection within the time.
   bool WaitForClose(int timeoutMs);
   std::vector<wire::FileMessage> Files() const;
+  // The last SESSION_TOKEN the session sent, waited for; empty when none came.
+  std::string WaitForToken(int timeoutMs);
+  // The protocol the handshake's answer named.
+  std::string AnsweredProtocol() const;
   // The UNSTORED_FILE messages: files the server could not store.
   std::vector<wire::FileMessage> UnstoredFiles() const;
   // The SAMPLES messages' texts.

@@ -135,6 +135,8 @@ TEST(WebServer, AnApplicationTheInboxCannotTakeIsOfferedForDownloadAllTheSame) {
   EXPECT_TRUE(InboxEntries(dir.path).empty());
 }
 
+// A caller that did not offer the page's protocol cannot come back: its
+// session ends with its connection.
 TEST(WebServer, ADroppedConnectionEndsItsSessionAtOnceWritingNothing) {
   ScratchDirectory dir;
   WebServerProcess server({}, dir.path.string());

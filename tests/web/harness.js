@@ -71,14 +71,17 @@ function canConnect(port) {
 
 // Starts `kvr-app --serve 127.0.0.1:<free port>` (with any further
 // arguments) in a scratch directory, its inbox, and waits until it listens.
+// program: the built kvr-app, or a test tool built from the same program
+// (KVR_SHORT_WEB_APP: a page gone is waited for three seconds, the idle
+// limit is eight).
 // stop() ends it with SIGTERM and resolves with its exit code; the scratch
 // directory is removed unless keepInbox.
-async function startServer({ args = [], keepInbox = false } = {}) {
+async function startServer({ args = [], keepInbox = false, program = process.env.KVR_APP } = {}) {
   const port = await freePort();
   const inbox = scratchDirectory('kvr-web-inbox-');
   // As root the server must be told whom to run as: the same account here.
   const user = ['--user', os.userInfo().username];
-  const child = spawn(path.resolve(process.env.KVR_APP), ['--serve', `127.0.0.1:${port}`, ...user, ...args], {
+  const child = spawn(path.resolve(program), ['--serve', `127.0.0.1:${port}`, ...user, ...args], {
     cwd: inbox,
     stdio: ['ignore', 'ignore', 'pipe'],
   });

@@ -1,7 +1,8 @@
 // The server behind the page, in Debian's Chromium: an application typed
 // with the browser's keyboard lands in the inbox and comes down as the same
-// bytes; a closed tab ends its session at once, writing nothing; two
-// browsers apply at once; a caller over --max-sessions gets the busy page.
+// bytes; a closed tab not reopened in time ends its session, writing
+// nothing; two browsers apply at once; a caller over --max-sessions gets the
+// busy page.
 'use strict';
 
 const harness = require('./harness');
@@ -120,8 +121,8 @@ test('a board application typed in the browser lands in the inbox and downloads 
   }
 });
 
-test('closing the tab mid-form ends the session within a second, writing nothing', async () => {
-  const server = await harness.startServer();
+test('a tab closed mid-form is waited for, and not reopened in time its session ends, writing nothing', async () => {
+  const server = await harness.startServer({ program: process.env.KVR_SHORT_WEB_APP });
   const browser = await openPage(server);
   try {
     const { page } = browser;
@@ -133,8 +134,10 @@ test('closing the tab mid-form ends the session within a second, writing nothing
     await harness.waitForQuiet(page, 500);
     assert.equal(sessionsOf(server.process.pid).length, 1);
     await page.close();
-    assert.ok(await waitFor(() => sessionsOf(server.process.pid).length === 0, 1000),
-      'the session\'s process is gone within a second');
+    await harness.sleep(1000);
+    assert.equal(sessionsOf(server.process.pid).length, 1, 'the session waits for its page');
+    assert.ok(await waitFor(() => sessionsOf(server.process.pid).length === 0, 4000),
+      'the session\'s process is gone once its three seconds are up');
     assert.deepEqual(inboxFiles(server.inbox), [], 'no file, no folder, no temporary file');
     assert.ok(await waitFor(() => server.log().includes(' end=carrier-lost file=-'), 1000), server.log());
   } finally {
@@ -162,7 +165,8 @@ test('two browsers at once each complete their own application', async () => {
 });
 
 test('at --max-sessions the next caller gets the busy page, and a seat that comes free is taken again', async () => {
-  const server = await harness.startServer({ args: ['--max-sessions', '1'] });
+  // A closed tab's seat comes free once its session stops waiting for it.
+  const server = await harness.startServer({ args: ['--max-sessions', '1'], program: process.env.KVR_SHORT_WEB_APP });
   const seated = await openPage(server);
   let waiting = null;
   try {
@@ -172,7 +176,7 @@ test('at --max-sessions the next caller gets the busy page, and a seat that come
     assert.match(await waiting.page.locator('body').textContent(), /busy/);
 
     await seated.page.close();
-    assert.ok(await waitFor(() => sessionsOf(server.process.pid).length === 0, 1000));
+    assert.ok(await waitFor(() => sessionsOf(server.process.pid).length === 0, 5000));
     const response = await waiting.page.goto(server.url);
     assert.equal(response.status(), 200);
     await harness.waitForQuiet(waiting.page);

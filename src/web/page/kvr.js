@@ -35,6 +35,18 @@
   const MSG_SAMPLES = @WIRE_SAMPLES@;
   // TAP: a cell of the screen tapped; the program turns it into keys.
   const MSG_TAP = @WIRE_TAP@;
+  // SESSION_TOKEN: the session's token, which the page keeps for the tab
+  // (sessionStorage) and offers when it connects again, after a reload, a
+  // reopened tab or a dropped connection; the session waits for it
+  // RECLAIM_SECONDS. The token travels in the protocols offered, never in
+  // the URL.
+  const MSG_SESSION_TOKEN = @WIRE_SESSION_TOKEN@;
+  // How the session closes a connection it replaced: the page went on in
+  // another tab (a duplicated one shares the token), and this one stays away.
+  const TAKEN_OVER = @WIRE_TAKEN_OVER@;
+  const PAGE_PROTOCOL = @PAGE_PROTOCOL@, TOKEN_PROTOCOL_PREFIX = @TOKEN_PROTOCOL_PREFIX@;
+  const RECLAIM_MS = @RECLAIM_SECONDS@ * 1000, TOKEN_KEY = 'kvr-session-token';
+  const RETRY_FIRST_MS = 250, RETRY_LAST_MS = 4000;
   const COLOURS_FLAG = @WIRE_COLOURS_FLAG@, CURSOR_FLAG = @WIRE_CURSOR_FLAG@;
   // The colours as differences from those shown, each byte added modulo 256.
   const COLOUR_CHANGE_FLAG = @WIRE_COLOUR_CHANGE_FLAG@;
@@ -66,6 +78,7 @@
   const download = document.getElementById('download');
   const unstored = document.getElementById('unstored');
   const again = document.getElementById('again');
+  const reconnecting = document.getElementById('reconnecting');
   const context = canvas.getContext('2d', { alpha: false });
   const image = context.createImageData(WIDTH, HEIGHT);
   const pixels = new Uint32Array(image.data.buffer);
@@ -80,6 +93,9 @@
   let charactersOn = true, cursorOn = true;
   let dirtyTop = ROWS, dirtyBottom = -1;
   let socket = null, ended = false, downloadUrl = null;
+  // While the connection is being got back: since when, the next wait, and
+  // the keys typed meanwhile, sent once the same session answers.
+  let reclaim = null;
   const rowElements = [];
   const textDirty = new Uint8Array(ROWS);
   const touched = new Uint8Array(ROWS);    // rows changed since the last announcement
@@ -339,6 +355,9 @@
   function showEnd(text) {
     if (ended) return;
     ended = true;
+    forgetToken();
+    reclaim = null;
+    reconnecting.hidden = true;
     clearTimeout(announceTimer);
     noticeText.textContent = text;
     again.hidden = false;
@@ -361,6 +380,7 @@
     else if (message[0] === MSG_SAMPLES && window.kvrSamples) window.kvrSamples.offer(new TextDecoder().decode(message.subarray(1)));
     else if (message[0] === MSG_END) showEnd(ENDINGS[message[1]] || ENDINGS[0]);
     else if (message[0] === MSG_BELL) ringBell();
+    else if (message[0] === MSG_SESSION_TOKEN) takeToken(message);
   }
 
   // A short outline around the picture, and a quiet short tone once the
@@ -383,11 +403,93 @@
     tone.stop(now + BELL_MS / 1000);
   }
 
-  function connect() {
+  function storedToken() {
+    try {
+      return sessionStorage.getItem(TOKEN_KEY);
+    } catch {
+      return null;
+    }
+  }
+  function forgetToken() {
+    try {
+      sessionStorage.removeItem(TOKEN_KEY);
+    } catch { /* nothing kept */ }
+  }
+
+  // The session names itself on every connection. The same token as the
+  // one offered is the session got back: the keys typed meanwhile go to it.
+  // Another is a new session (the old one had ended): it is kept instead.
+  function takeToken(message) {
+    const token = new TextDecoder().decode(message.subarray(1));
+    const same = token === storedToken();
+    try {
+      sessionStorage.setItem(TOKEN_KEY, token);
+    } catch { /* the page cannot come back, but runs */ }
+    const held = reclaim && same ? reclaim.held : [];
+    reclaim = null;
+    reconnecting.hidden = true;
+    for (const typed of held) {
+      if (typed.text) sendText(typed.text);
+      else sendKeys(typed.keys);
+    }
+  }
+
+  // The connection went while the session ran: it is got back with waits
+  // growing, as long as the session waits for it, a note beside the
+  // picture saying so meanwhile. A page without a token has nothing to
+  // come back to.
+  function lostConnection() {
+    if (ended) return;
+    if (!storedToken()) {
+      showEnd('The connection to the program was lost.');
+      return;
+    }
+    if (!reclaim) reclaim = { since: Date.now(), delay: RETRY_FIRST_MS, held: [], size: 0 };
+    if (Date.now() - reclaim.since >= RECLAIM_MS) {
+      showEnd('The connection to the program was lost.');
+      return;
+    }
+    reconnecting.hidden = false;
+    const attempt = reclaim;
+    setTimeout(() => { if (!ended && reclaim === attempt) openSocket(); }, attempt.delay);
+    attempt.delay = Math.min(attempt.delay * 2, RETRY_LAST_MS);
+  }
+
+  // The keys typed while the connection is being got back wait for it.
+  function holdKeys(bytes) {
+    if (reclaim.size + bytes.length > LONGEST_PASTE) return;
+    reclaim.size += bytes.length;
+    reclaim.held.push({ keys: bytes });
+  }
+
+  // Text typed meanwhile waits too, in its place among the keys.
+  function holdText(text) {
+    if (reclaim.size + text.length > LONGEST_PASTE) return;
+    reclaim.size += text.length;
+    reclaim.held.push({ text });
+  }
+
+  // The WebSocket, offering the stored token where there is one.
+  function openSocket() {
     if (socket) {
       socket.onmessage = socket.onclose = null;
       socket.close();
     }
+    const url = new URL(@SESSION_PATH@, location.href);
+    url.protocol = location.protocol === 'https:' ? 'wss:' : 'ws:';
+    const token = storedToken();
+    const opened = new WebSocket(url, token ? [PAGE_PROTOCOL, TOKEN_PROTOCOL_PREFIX + token] : [PAGE_PROTOCOL]);
+    opened.binaryType = 'arraybuffer';
+    opened.onmessage = onMessage;
+    opened.onclose = (event) => {
+      if (socket !== opened) return;
+      if (event.code === TAKEN_OVER) showEnd('The session went on in another tab or window.');
+      else lostConnection();
+    };
+    socket = opened;
+  }
+
+  function connect() {
     cells.fill(0);
     rgb.fill(0);
     colours.fill(pixel(0, 0, 0));
@@ -406,18 +508,13 @@
     download.hidden = true;
     unstored.hidden = true;
     notice.hidden = true;
-    const url = new URL(@SESSION_PATH@, location.href);
-    url.protocol = location.protocol === 'https:' ? 'wss:' : 'ws:';
-    const opened = new WebSocket(url);
-    opened.binaryType = 'arraybuffer';
-    opened.onmessage = onMessage;
-    opened.onclose = () => {
-      if (socket === opened) showEnd('The connection to the program was lost.');
-    };
-    socket = opened;
+    reclaim = null;
+    reconnecting.hidden = true;
+    openSocket();
   }
 
   function sendKeys(bytes) {
+    if (reclaim && !ended) return holdKeys(bytes);
     if (ended || !socket || socket.readyState !== WebSocket.OPEN) return;
     for (let at = 0; at < bytes.length; at += MAX_KEYS_MESSAGE - 1) {
       const part = bytes.slice(at, at + MAX_KEYS_MESSAGE - 1);
@@ -431,6 +528,7 @@
   // Characters as TEXT, in messages of at most MAX_KEYS_MESSAGE bytes,
   // each cut between characters.
   function sendText(text) {
+    if (text && reclaim && !ended) return holdText(text);
     if (!text || ended || !socket || socket.readyState !== WebSocket.OPEN) return;
     const encoder = new TextEncoder();
     let part = [];
