@@ -35,6 +35,7 @@ TEST(WebPageCache, EachFileComesGzippedWhereAcceptedWithAnEtagAndIs304WhenHeld) 
   const int port = server.Port();
   for (const PageAsset& asset : PageAssets()) {
     if (asset.path == kBusyPagePath) continue;
+    if (asset.path.starts_with("/review/")) continue;  // behind the board's login; its own tests fetch them
     const std::string path(asset.path);
     SCOPED_TRACE(path);
     const HttpAnswer gzipped = HttpGetWith(port, path, {{"Accept-Encoding", "gzip, deflate, br"}});
