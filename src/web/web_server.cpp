@@ -271,11 +271,6 @@ struct Server {
   explicit Server(const WebServerSetting& setting) : setting(setting), acceptor(ioc), signals(ioc), stopTimer(ioc), acceptPause(ioc) {}
 
   WebServerSetting setting;
-  net::io_context ioc;
-  tcp::acceptor acceptor;
-  net::posix::stream_descriptor signals;
-  net::steady_timer stopTimer;
-  net::steady_timer acceptPause;
   std::map<pid_t, RunningSession> sessions;
   std::map<pid_t, RunningRoute> routes;
   std::chrono::steady_clock::time_point stopStarted{};
@@ -289,6 +284,14 @@ struct Server {
   std::vector<bool> slotTaken;
   pid_t serverPid = getpid();
   bool stopping = false;
+  // Last, so that they go first: the handlers the context still holds when
+  // the server stops (a request half read) end their connections while the
+  // counts above are still there.
+  net::io_context ioc;
+  tcp::acceptor acceptor;
+  net::posix::stream_descriptor signals;
+  net::steady_timer stopTimer;
+  net::steady_timer acceptPause;
 
   bool Busy() const { return static_cast<int>(sessions.size()) >= setting.maxSessions; }
   bool BusyFor(const std::string& from) const {

@@ -264,6 +264,22 @@ TEST(WebAttacks, TheSessionsOfAKilledServerEnd) {
   EXPECT_EQ(first.WaitForEnd(3000), wire::EndHow::kServerStopping);
 }
 
+// A server stopped while requests are still being read ends cleanly: the
+// requests' bookkeeping outlives their connections.
+TEST(WebAttacks, AServerStoppedWithRequestsHalfReadEndsCleanly) {
+  ScratchDirectory dir;
+  WebServerProcess server({}, dir.path.string());
+  ASSERT_NE(server.Port(), 0) << server.Log();
+  std::vector<std::unique_ptr<RawConnection>> halfRead;
+  for (const char* from : {"127.0.0.2", "127.0.0.3", "127.0.0.3"}) {
+    halfRead.push_back(std::make_unique<RawConnection>(server.Port(), from));
+    halfRead.back()->Send("GET / HTTP/1.1\r\n");
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.WaitExit(6000), 0) << server.Log();
+}
+
 // Out of descriptors, the server waits rather than spins, each session
 // still runs on its own connection (never on the log's descriptor, which
 // every session keeps), and once the idle connections time out it serves
