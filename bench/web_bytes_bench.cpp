@@ -69,7 +69,7 @@ std::string Header(const std::string& head, std::string_view name) {
 
 void MeasurePage(int port) {
   int64_t first = 0, again = 0;
-  for (const char* path : {"/", "/kvr.js", "/vga8x16.bin"}) {
+  for (const char* path : {"/", "/samples.js", "/kvr.js", "/vga8x16.bin"}) {
     const RawAnswer fresh = RawGet(port, path, "Accept-Encoding: gzip, deflate, br\r\n");
     const std::string etag = Header(fresh.head, "ETag");
     const RawAnswer revisit =
