@@ -13,7 +13,7 @@
 #              browsers on http://127.0.0.1:8080/
 # make screenshots - the set-up of make test, then PNGs of the main screens in doc/screens/
 # make fuzz [FUZZ_SECONDS=60] - clang's libFuzzer on each parser of outside input
-#              (keys, telnet, the page's KEYS, the drop file) for that long each
+#              (keys, telnet, the page's KEYS, TEXT and TAP, the drop file, samples' art) for that long each
 
 # The program alone needs a compiler, CMake, Boost (Beast and Asio for the
 # browser front), zlib and the console font its glyph table is made from;
