@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "output/file_failure.h"
+
 namespace {
 
 // The file is small: a line a reviewer. Anything much larger is not ours.
@@ -19,16 +21,6 @@ std::string ParentOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
 }
 
 // A hash made once, for an unknown name to be checked against.
@@ -113,7 +105,7 @@ std::string WriteReviewerAccounts(const std::string& path, const std::vector<Rev
   struct stat owner{};
   bool good = fchmod(fd, 0600) == 0;
   if (good && geteuid() == 0 && stat(directory.c_str(), &owner) == 0) good = fchown(fd, owner.st_uid, owner.st_gid) == 0;
-  good = good && WriteAll(fd, text) && fsync(fd) == 0;
+  good = good && WriteWhole(fd, text, ::write) == 0 && fsync(fd) == 0;
   const int writeError = errno;
   if (close(fd) != 0) good = false;
   if (!good || rename(temporary.c_str(), path.c_str()) != 0) {

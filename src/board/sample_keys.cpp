@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "output/file_failure.h"
+
 namespace {
 
 using SystemClock = std::chrono::system_clock;
@@ -53,18 +55,6 @@ int OpenKeysFolder(const SampleKeyPlace& place) {
   return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written <= 0) {
-      if (written < 0 && errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
-
 // A key's file, written whole under a hidden name and renamed into place.
 bool KeepKey(const SampleKeyPlace& place, const std::string& name, const SampleGrant& grant) {
   const int folder = OpenKeysFolder(place);
@@ -74,7 +64,7 @@ bool KeepKey(const SampleKeyPlace& place, const std::string& name, const SampleG
   bool kept = fd >= 0;
   if (kept && place.group) kept = fchown(fd, static_cast<uid_t>(-1), *place.group) == 0 && fchmod(fd, 0660) == 0;
   const std::string text = grant.reference + " " + std::to_string(SystemClock::to_time_t(grant.expiry)) + "\n";
-  kept = kept && WriteAll(fd, text) && fsync(fd) == 0;
+  kept = kept && WriteWhole(fd, text, ::write) == 0 && fsync(fd) == 0;
   if (fd >= 0 && close(fd) != 0) kept = false;
   kept = kept && renameat2(folder, hidden.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0;
   if (!kept) unlinkat(folder, hidden.c_str(), 0);

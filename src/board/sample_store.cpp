@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "board/sample_name.h"
+#include "output/file_failure.h"
 
 namespace {
 
@@ -93,18 +94,6 @@ std::string Place(int folder, const Unplaced& file, const std::string& name) {
   return {};
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written <= 0) {
-      if (written < 0 && errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
-
 }  // namespace
 
 bool MakeSamplesFolder(const SampleKeyPlace& place, const std::string& reference) {
@@ -156,7 +145,7 @@ SampleOutcome StoreSample(const SampleKeyPlace& place, const SampleLimits& limit
       break;
     }
     received += chunk.size();
-    written = received <= length && WriteAll(file.fd, chunk);
+    written = received <= length && WriteWhole(file.fd, chunk, ::write) == 0;
   }
   if (refusal == SampleRefusal::kNone && (!written || fsync(file.fd) != 0)) refusal = SampleRefusal::kCannotWrite;
   if (refusal == SampleRefusal::kNone && received != length) refusal = SampleRefusal::kIncomplete;

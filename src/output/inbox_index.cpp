@@ -40,19 +40,6 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-std::vector<std::string_view> Lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
-}
-
 // A box's title line: " | ", the title in 40 columns, blanks and "|".
 std::optional<std::string_view> BoxTitle(std::string_view line) {
   if (!line.starts_with(" | ") || !line.ends_with('|') || line.size() < 5) return std::nullopt;
@@ -172,6 +159,19 @@ InboxEntry ReadEntry(const std::string& inbox, const std::string& reference) {
 
 }  // namespace
 
+std::vector<std::string_view> TextLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
 const char* ApplicationKindWord(ApplicationKind kind) {
   switch (kind) {
     case ApplicationKind::kArtist: return "artist";
@@ -183,7 +183,7 @@ const char* ApplicationKindWord(ApplicationKind kind) {
 
 ApplicationSummary ParseApplicationText(std::string_view cp437) {
   ApplicationSummary summary;
-  const std::vector<std::string_view> lines = Lines(cp437);
+  const std::vector<std::string_view> lines = TextLines(cp437);
   const std::string artistTitle = Utf8ToCp437(kGeneralInfo.title);
   const std::string boardTitle = Utf8ToCp437(kSysOpGeneralInfo.title);
   bool handleFound = false;

@@ -29,6 +29,9 @@ struct ApplicationSummary {
   std::string email;  // both e-mail rows, joined by ", " where there are two
 };
 
+// The lines of a text, each without its CR LF or LF.
+std::vector<std::string_view> TextLines(std::string_view text);
+
 // Reads the application file's text (code page 437, CR LF or LF line ends).
 ApplicationSummary ParseApplicationText(std::string_view cp437);
 

@@ -56,19 +56,6 @@ std::string KindText(const ApplicationSummary& application) {
   return text;
 }
 
-std::vector<std::string_view> Lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
-}
-
 bool IsBoxTitle(std::string_view line, std::string_view title) {
   return line.starts_with(" | ") && line.ends_with('|') && line.substr(3).starts_with(title);
 }
@@ -76,7 +63,7 @@ bool IsBoxTitle(std::string_view line, std::string_view title) {
 // The form's pages: from the first box to the box of the instructions
 // that follow them; the whole text where it has no boxes.
 std::string FormPages(std::string_view cp437, bool parsed) {
-  const std::vector<std::string_view> lines = Lines(cp437);
+  const std::vector<std::string_view> lines = TextLines(cp437);
   size_t first = 0, end = lines.size();
   if (parsed) {
     for (size_t i = 1; i < lines.size(); ++i) {
@@ -193,7 +180,7 @@ std::string ApplicationSheet(const InboxEntry& entry, std::string_view fileBytes
     std::string line = LocalTime(step.at, "%Y-%m-%d %H:%M") + "  " + ReviewStateWord(step.state) + " by " + step.by;
     if (!step.note.empty()) {
       line += ":";
-      for (std::string_view noteLine : Lines(step.note)) line += "\n  " + std::string(noteLine);
+      for (std::string_view noteLine : TextLines(step.note)) line += "\n  " + std::string(noteLine);
     }
     AddField(text, "", line);
   }
